@@ -1,0 +1,1 @@
+# xr_add_bench(<target> <libraries>) lines, one per benchmark

@@ -1,0 +1,1 @@
+# xr_add_fuzzer(<target> <libraries>) lines, one per fuzz target

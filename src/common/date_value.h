@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A date value: days since 30 December 1899, the fraction being the time of day. 0 means no date.
+using TDateTime = double;
+
+// Date value of a calendar date and time; 0 for an impossible date.
+[[nodiscard]] TDateTime encodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                       int millisecond = 0);
+
+struct DateParts
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+// Calendar parts of a date value (millisecond rounding as the date value holds it).
+[[nodiscard]] DateParts decodeDateTime(TDateTime value);
+
+// Reads "yyyy-mm-ddThh:nn:ss.zzz" (an optional trailing "Z" is ignored) by fixed character positions;
+// 0 when the text does not form a valid date.
+[[nodiscard]] TDateTime isoTextToDate(std::string_view text);
+// Writes "yyyy-mm-ddThh:nn:ss.zzzZ", every part zero-padded.
+[[nodiscard]] std::string dateToIsoText(TDateTime value);
+// "yyyy-mm-dd" as the XRechnung writes dates.
+[[nodiscard]] std::string dateToXmlText(TDateTime value);
+// "dd.mm.yyyy" as dates appear inside texts.
+[[nodiscard]] std::string dateToGermanText(TDateTime value);
+// Only the calendar day of a date value (time of day dropped).
+[[nodiscard]] TDateTime dateOnly(TDateTime value);
+
+// The current local date and time; tests may replace the clock.
+[[nodiscard]] TDateTime nowLocal();
+using ClockFunction = TDateTime (*)();
+void setClockForTesting(ClockFunction clock); // nullptr restores the real clock

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// File names inside the core are Windows-1252 text; this turns one into a path of the file system
+// (UTF-8 on POSIX, the "A" functions' code page on Windows).
+[[nodiscard]] std::filesystem::path pathFromCp1252(std::string_view name);
+[[nodiscard]] std::string cp1252FromPath(const std::filesystem::path& path);
+
+// Waits between retries. Tests install a function that records instead of sleeping.
+using RetryWait = std::function<void(std::chrono::milliseconds)>;
+void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
+
+// Writes the bytes to the file, creating missing folders; up to 100 tries, 100 ms apart.
+[[nodiscard]] bool saveFileBytes(const std::filesystem::path& path, std::string_view bytes);
+// Reads the whole file; up to 100 tries, 100 ms apart, when the file exists but cannot be read.
+// Missing file: std::nullopt at once.
+[[nodiscard]] std::optional<std::string> readFileBytes(const std::filesystem::path& path);
+// Deletes the file; with retries up to 100 tries 100 ms apart, else once. A missing file counts as deleted.
+bool deleteFileRetry(const std::filesystem::path& path, bool withRetries);
+// Copies a file over any existing target, creating the target folder; up to 10 tries, waiting 100 ms
+// after the first failure and 100 ms longer after each further one.
+[[nodiscard]] bool copyFileRetry(const std::filesystem::path& from, const std::filesystem::path& to);

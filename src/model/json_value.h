@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+
+// Raised by the JSON layer; the message names the key and the two kinds involved.
+class EJSONError : public EKMError
+{
+public:
+    using EKMError::EKMError;
+};
+
+enum class TJSONKind
+{
+    Empty, // added by a lookup, never assigned
+    Null,
+    Text,
+    Number,
+    Boolean,
+    Object,
+    Array
+};
+
+// One JSON value with Windows-1252 text. Children have stable addresses: a reference to a member
+// or element stays valid until that value is removed or its parent is replaced by a load.
+class TJSONValue
+{
+public:
+    TJSONValue() = default;
+    explicit TJSONValue(std::string name) : m_name(std::move(name)) {}
+
+    [[nodiscard]] TJSONKind Kind() const { return m_kind; }
+    [[nodiscard]] const std::string& Name() const { return m_name; } // key, or "" for roots and elements
+
+    // Member lookup ignoring ASCII case; a missing key is added with an empty value.
+    // An empty value becomes an object first; any other kind raises EJSONError.
+    TJSONValue& operator[](std::string_view key);
+    // Lookup without adding; nullptr when missing or when this is no object.
+    [[nodiscard]] const TJSONValue* Find(std::string_view key) const;
+    [[nodiscard]] TJSONValue* Find(std::string_view key);
+
+    // Array element; raises EJSONError when out of range or when this is no array.
+    TJSONValue& Item(std::size_t index);
+    [[nodiscard]] const TJSONValue& Item(std::size_t index) const;
+    // Members of an object or elements of an array; 0 for scalars.
+    [[nodiscard]] std::size_t Count() const { return m_children.size(); }
+    // Appends an empty element; raises when this is no array (an empty value becomes one).
+    TJSONValue& Add();
+    // Child by position, for objects and arrays alike.
+    [[nodiscard]] TJSONValue& Child(std::size_t index) { return *m_children.at(index); }
+    [[nodiscard]] const TJSONValue& Child(std::size_t index) const { return *m_children.at(index); }
+
+    // Conversions of the access rules; objects and arrays raise EJSONError.
+    [[nodiscard]] std::string AsText() const;
+    [[nodiscard]] double AsNumber() const;
+    [[nodiscard]] std::int64_t AsInteger() const;
+    [[nodiscard]] bool AsBoolean() const;
+    // Turn an empty value into an object or array in place; a scalar of another kind raises EJSONError.
+    TJSONValue& AsObject();
+    TJSONValue& AsArray();
+
+    // Writing makes the value that kind, whatever it held (children are dropped).
+    void SetText(std::string text);
+    void SetNumber(double number);
+    void SetInteger(std::int64_t number);
+    void SetBoolean(bool value);
+    void SetNull();
+    void Clear(); // back to Empty
+
+    // Compact or formatted JSON text in Windows-1252 with the escape rules of the files.
+    [[nodiscard]] std::string ToJSON(bool formatted) const;
+
+private:
+    friend class TJSONParser;
+    std::string m_name;
+    TJSONKind m_kind = TJSONKind::Empty;
+    std::string m_text;   // Text; for Number the number is in m_number
+    double m_number = 0;
+    bool m_boolean = false;
+    std::vector<std::unique_ptr<TJSONValue>> m_children;
+};
+
+struct TJSONParseResult
+{
+    bool ok = false;
+    std::size_t offset = 0;     // where parsing stopped on failure
+    std::string message;        // what went wrong
+};
+
+// Parses Windows-1252 JSON text (up to its first zero byte) into root. Nesting deeper than
+// kMaxJSONDepth fails. Never throws for bad input.
+inline constexpr int kMaxJSONDepth = 512;
+[[nodiscard]] TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root);
+
+// Reads a JSON file (no backup); false when the file is missing, unreadable or not JSON.
+[[nodiscard]] bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root);
+// Loads the file; when it exists but fails and allowBackup is set, loads its ".~json" twin.
+// On failure root is left empty. Returns whether something was loaded.
+bool LoadJSONFileWithBackup(const std::filesystem::path& path, TJSONValue& root, bool allowBackup);
+// Writes the document (folders created). False on failure.
+[[nodiscard]] bool SaveJSONFile(const std::filesystem::path& path, const TJSONValue& root, bool formatted);
+// The ".~json" twin of a settings or order file: same name, extension ".~json".
+[[nodiscard]] std::filesystem::path BackupPathOf(const std::filesystem::path& path);

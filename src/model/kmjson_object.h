@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "model/json_value.h"
+
+// The order document as Kalmora writes it for "GETJSON".
+class TKMJSONObject
+{
+public:
+    TKMJSONObject();
+
+    // Replaces the content with the document of the file. Read failures are silent (twin fallback
+    // when allowBackup); a missing or broken "Order"/"Adress" raises EJSONError.
+    void Load(const std::filesystem::path& path, bool allowBackup);
+    [[nodiscard]] bool IsValid() const { return m_order && m_adress && m_parts; }
+    // Whether entry index of Parts is an invoice position (not a text, heading or subtotal).
+    [[nodiscard]] bool IsPositionLine(std::size_t index) const;
+
+    [[nodiscard]] const std::string& DisplayText() const { return m_displayText; }
+    [[nodiscard]] TJSONValue& Document() { return m_document; }
+    [[nodiscard]] TJSONValue* Order() const { return m_order; }
+    [[nodiscard]] TJSONValue* Adress() const { return m_adress; }
+    [[nodiscard]] TJSONValue* Parts() const { return m_parts; }
+
+private:
+    std::string m_displayText;
+    TJSONValue m_document;
+    TJSONValue* m_order = nullptr;
+    TJSONValue* m_adress = nullptr;
+    TJSONValue* m_parts = nullptr;
+};
+
+// The process-wide current order document.
+TKMJSONObject& CurrentOrderDocument();
+void ResetCurrentOrderDocument();
