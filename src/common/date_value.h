@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,12 @@ struct DateParts
 [[nodiscard]] DateParts decodeDateTime(TDateTime value);
 
 // Reads "yyyy-mm-ddThh:nn:ss.zzz" (an optional trailing "Z" is ignored) by fixed character positions;
-// 0 when the text does not form a valid date.
+// 0 when the text does not form a valid date. The shorter forms "yyyy-mm-dd", "yyyy-mm-ddThh:nn" and
+// "yyyy-mm-ddThh:nn:ss" are read too (missing parts count as 0); "T" may also be "t" or a space.
+// Separators must stand where the form has them; any other trailing text makes the date invalid.
 [[nodiscard]] TDateTime isoTextToDate(std::string_view text);
+// As isoTextToDate, but tells an invalid text (std::nullopt) apart from a valid 1899-12-30T00:00:00.000.
+[[nodiscard]] std::optional<TDateTime> tryIsoTextToDate(std::string_view text);
 // Writes "yyyy-mm-ddThh:nn:ss.zzzZ", every part zero-padded.
 [[nodiscard]] std::string dateToIsoText(TDateTime value);
 // "yyyy-mm-dd" as the XRechnung writes dates.

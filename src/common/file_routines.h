@@ -8,8 +8,9 @@
 #include <string_view>
 
 // File names inside the core are Windows-1252 text; this turns one into a path of the file system
-// (UTF-8 on POSIX, the "A" functions' code page on Windows).
+// (UTF-8 on POSIX, where a backslash also becomes "/"; the bytes as the "A" functions take them on Windows).
 [[nodiscard]] std::filesystem::path pathFromCp1252(std::string_view name);
+// The path as Windows-1252 text; characters the code page lacks (or invalid UTF-8 on POSIX) become '?'.
 [[nodiscard]] std::string cp1252FromPath(const std::filesystem::path& path);
 
 // Waits between retries. Tests install a function that records instead of sleeping.
