@@ -1,0 +1,534 @@
+#include "writer/field_validators.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/encoding.h"
+#include "common/error.h"
+#include "model/settings.h"
+#include "writer/code_tables.h"
+#include "writer/text_rules.h"
+
+namespace {
+
+constexpr const char* kMsgBothTaxFieldsEmpty =
+    "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgef\xfcllt werden.";
+constexpr const char* kMsgOwnVatIdMalformed = "Ihre Umsatzsteuer ID scheint falsch zu sein.";
+
+TSellerSetupProvider& sellerProvider()
+{
+    static TSellerSetupProvider provider;
+    return provider;
+}
+
+TCustomerSetupProvider& customerProvider()
+{
+    static TCustomerSetupProvider provider;
+    return provider;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isUpperLetter(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+bool isAsciiLetter(char c)
+{
+    return isUpperLetter(c) || (c >= 'a' && c <= 'z');
+}
+
+std::string withoutBlanks(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ')
+            result += c;
+    }
+    return result;
+}
+
+std::string asciiUpperCase(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+// The remainder modulo 97 of the decimal number that a text of digits and letters A-Z stands for, each
+// letter read as its number 10-35 written in decimal. Computed digit by digit, which equals the usual
+// piecewise computation on nine-digit chunks. Raises EKMError "Invalid character!" for anything else.
+int mod97OfAlphanumeric(std::string_view text)
+{
+    int remainder = 0;
+    for (char c : text) {
+        if (isDigit(c)) {
+            remainder = (remainder * 10 + (c - '0')) % 97;
+        } else if (isUpperLetter(c)) {
+            const int value = c - 'A' + 10;
+            remainder = (remainder * 100 + value) % 97;
+        } else {
+            throw EKMError("Invalid character!");
+        }
+    }
+    return remainder;
+}
+
+// Prefixes that a VAT identifier may carry: ISO 3166-1 alpha-2 codes, "EL" for Greece and "XI" for
+// Northern Ireland, as the official invoice rules list them.
+constexpr std::string_view kVatPrefixes =
+    " AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM BN BO BQ BR BS BT BV BW BY BZ"
+    " CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY CZ DE DJ DK DM DO DZ EC EE EG EH EL ER ES ET FI FJ FK FM"
+    " FO FR GA GB GD GE GF GG GH GI GL GM GN GP GQ GR GS GT GU GW GY HK HM HN HR HT HU ID IE IL IM IN IO IQ IR IS IT"
+    " JE JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC LI LK LR LS LT LU LV LY MA MC MD ME MF MG MH MK ML MM MN"
+    " MO MP MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO NP NR NU NZ OM PA PE PF PG PH PK PL PM PN PR PS PT"
+    " PW PY QA RE RO RS RU RW SA SB SC SD SE SG SH SI SJ SK SL SM SN SO SR SS ST SV SX SY SZ TC TD TF TG TH TJ TK TL"
+    " TM TN TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE VG VI VN VU WF WS XI YE YT ZA ZM ZW ";
+
+bool hasVatPrefix(std::string_view id)
+{
+    if (id.size() < 2 || !isUpperLetter(id[0]) || !isUpperLetter(id[1]))
+        return false;
+    const std::string needle = " " + std::string(id.substr(0, 2)) + " ";
+    return kVatPrefixes.find(needle) != std::string_view::npos;
+}
+
+std::string trimmedSetting(const std::string& text)
+{
+    return TrimText(text);
+}
+
+bool sellerHasVatId()
+{
+    const TSelfSetup* seller = SellerSetupProvider();
+    return seller && !trimmedSetting(seller->AdressCompanyID).empty();
+}
+
+bool sellerHasTaxNumber()
+{
+    const TSelfSetup* seller = SellerSetupProvider();
+    return seller && !trimmedSetting(seller->AdressCompanyIDTax).empty();
+}
+
+// The leftmost match of the e-mail expression [_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+, worked
+// out by hand: none of the quantified classes contains the character that follows it ("@" or "."), so
+// greedy matching never has to give back and one pass finds what a backtracking engine finds.
+bool isMailDomainChar(char c)
+{
+    return isAsciiLetter(c) || isDigit(c) || c == '_' || c == '-';
+}
+
+bool isMailLocalChar(char c)
+{
+    return isMailDomainChar(c) || c == '.';
+}
+
+bool findMailAddress(std::string_view s, std::size_t& begin, std::size_t& end)
+{
+    std::size_t start = 0;
+    while (start < s.size()) {
+        if (!isMailLocalChar(s[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t at = start;
+        while (at < s.size() && isMailLocalChar(s[at]))
+            ++at;
+        // Every start inside this run reaches the same "@", so they all succeed or fail alike.
+        if (at < s.size() && s[at] == '@') {
+            std::size_t p = at + 1;
+            while (p < s.size() && isMailDomainChar(s[p]))
+                ++p;
+            if (p > at + 1) {
+                int labels = 0;
+                while (p < s.size() && s[p] == '.') {
+                    std::size_t q = p + 1;
+                    while (q < s.size() && isMailDomainChar(s[q]))
+                        ++q;
+                    if (q == p + 1)
+                        break;
+                    p = q;
+                    ++labels;
+                }
+                if (labels > 0) {
+                    begin = start;
+                    end = p;
+                    return true;
+                }
+            }
+        }
+        start = at;
+    }
+    return false;
+}
+
+// The telephone expression (\+\d *)?(\(\d+\) *)?\d+(-\d*)* matched at one position with the preferences
+// of a greedy backtracking engine; returns the end of the match or npos.
+std::size_t matchDigitsAndHyphens(std::string_view s, std::size_t p)
+{
+    if (p >= s.size() || !isDigit(s[p]))
+        return std::string_view::npos;
+    while (p < s.size() && isDigit(s[p]))
+        ++p;
+    while (p < s.size() && s[p] == '-') {
+        ++p;
+        while (p < s.size() && isDigit(s[p]))
+            ++p;
+    }
+    return p;
+}
+
+std::size_t matchAfterCountryCode(std::string_view s, std::size_t p)
+{
+    if (p < s.size() && s[p] == '(') {
+        std::size_t q = p + 1;
+        while (q < s.size() && isDigit(s[q]))
+            ++q;
+        if (q > p + 1 && q < s.size() && s[q] == ')') {
+            ++q;
+            while (q < s.size() && s[q] == ' ')
+                ++q;
+            const std::size_t end = matchDigitsAndHyphens(s, q);
+            if (end != std::string_view::npos)
+                return end;
+        }
+    }
+    return matchDigitsAndHyphens(s, p);
+}
+
+std::size_t matchPhoneAt(std::string_view s, std::size_t p)
+{
+    if (s[p] == '+' && p + 1 < s.size() && isDigit(s[p + 1])) {
+        std::size_t q = p + 2;
+        while (q < s.size() && s[q] == ' ')
+            ++q;
+        const std::size_t end = matchAfterCountryCode(s, q);
+        if (end != std::string_view::npos)
+            return end;
+    }
+    return matchAfterCountryCode(s, p);
+}
+
+// The current year, for period dates typed without one and for the century of two-digit years.
+int currentYear()
+{
+    return decodeDateTime(nowLocal()).year;
+}
+
+bool parseSmallNumber(std::string_view digits, int& value)
+{
+    if (digits.empty() || digits.size() > 4)
+        return false;
+    value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return true;
+}
+
+} // namespace
+
+void RegisterSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer)
+{
+    sellerProvider() = std::move(seller);
+    customerProvider() = std::move(customer);
+}
+
+TSelfSetup* SellerSetupProvider()
+{
+    return sellerProvider() ? sellerProvider()() : nullptr;
+}
+
+TCustomerSetup* CustomerSetupProvider()
+{
+    return customerProvider() ? customerProvider()() : nullptr;
+}
+
+bool CheckTrimmed(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(value);
+    return true;
+}
+
+bool CheckNotEmpty(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(value);
+    return !cleaned.empty();
+}
+
+bool CheckPostalCode(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(value);
+    return cleaned.size() > 3;
+}
+
+bool CheckOwnCountry(const std::string& value, std::string& cleaned)
+{
+    cleaned = OwnCountryCode(TrimText(value));
+    return cleaned.size() == 2;
+}
+
+bool VatIdFormat(const std::string& value, std::string& cleaned)
+{
+    cleaned = asciiUpperCase(TrimText(value));
+    if (cleaned.starts_with("DE"))
+        return cleaned.size() == 11;
+    // The official rules refuse a VAT identifier whose first two letters name no country, so an
+    // arbitrary pair of letters is not enough.
+    return cleaned.empty() || hasVatPrefix(cleaned);
+}
+
+bool CheckVatId(const std::string& value, std::string& cleaned)
+{
+    if (!VatIdFormat(value, cleaned))
+        return false;
+    return cleaned.empty() || hasVatPrefix(cleaned);
+}
+
+bool CheckVatIdStrict(const std::string& value, std::string& cleaned)
+{
+    const bool valid = VatIdFormat(value, cleaned);
+    return valid && cleaned.size() > 3;
+}
+
+bool CheckOwnVatId(const std::string& value, std::string& cleaned)
+{
+    const bool formatValid = VatIdFormat(value, cleaned);
+    const bool accepted = formatValid && (!cleaned.empty() || sellerHasTaxNumber());
+    if (!accepted)
+        XMLExceptionChecks()[kSlotOwnVatId].Msg = formatValid ? kMsgBothTaxFieldsEmpty : kMsgOwnVatIdMalformed;
+    return accepted;
+}
+
+bool CheckTaxNumber(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(value);
+    const bool accepted = !cleaned.empty() || sellerHasVatId();
+    if (!accepted)
+        XMLExceptionChecks()[kSlotOwnTaxNumber].Msg = kMsgBothTaxFieldsEmpty;
+    return accepted;
+}
+
+bool CheckSellerIdentification(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(value);
+    return !cleaned.empty() || sellerHasVatId();
+}
+
+bool CheckLeitwegId(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(value);
+    const std::string& id = cleaned;
+    // Without a body in front of the separator and the check digits there is nothing to check; the bare
+    // text "98" would otherwise pass, as 98 is the check number of an empty body.
+    if (id.size() < 4)
+        return false;
+    std::string body;
+    for (char c : std::string_view(id).substr(0, id.size() - 3)) {
+        if (c != '-')
+            body += c;
+    }
+    body += "00";
+    const int expected = 98 - mod97OfAlphanumeric(body);
+    const char checkDigits[3] = {static_cast<char>('0' + expected / 10), static_cast<char>('0' + expected % 10), 0};
+    return id.compare(id.size() - 2, 2, checkDigits) == 0;
+}
+
+bool CheckIBAN(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(withoutBlanks(cp1252UpperCase(value)));
+    if (cleaned.size() > 34 || cleaned.size() < 4)
+        return false;
+    // The form of every IBAN: country code, two check digits, then letters and digits only.
+    if (!isUpperLetter(cleaned[0]) || !isUpperLetter(cleaned[1]) || !isDigit(cleaned[2]) || !isDigit(cleaned[3]))
+        return false;
+    for (char c : cleaned) {
+        if (!isUpperLetter(c) && !isDigit(c))
+            return false;
+    }
+    const std::string rearranged = cleaned.substr(4) + cleaned.substr(0, 4);
+    return mod97OfAlphanumeric(rearranged) == 1;
+}
+
+bool CheckBIC(const std::string& value, std::string& cleaned)
+{
+    cleaned = TrimText(withoutBlanks(cp1252UpperCase(value)));
+    if (cleaned.size() != 8 && cleaned.size() != 11)
+        return false;
+    for (char c : cleaned) {
+        if (!isUpperLetter(c) && !isDigit(c))
+            return false;
+    }
+    return true;
+}
+
+bool CheckEMail(const std::string& value, std::string& cleaned)
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (!findMailAddress(value, begin, end)) {
+        cleaned = value;
+        return false;
+    }
+    cleaned = value.substr(begin, end - begin);
+    return true;
+}
+
+bool CheckPhone(const std::string& value, std::string& cleaned)
+{
+    for (std::size_t p = 0; p < value.size(); ++p) {
+        const std::size_t end = matchPhoneAt(value, p);
+        if (end != std::string_view::npos) {
+            cleaned = value.substr(p, end - p);
+            return true;
+        }
+    }
+    cleaned = value;
+    return false;
+}
+
+TDateTime ReadPeriodDate(std::string_view part)
+{
+    std::string pointed;
+    for (char c : part) {
+        if (c == '-' || c == ',' || c == '/' || c == '\\')
+            c = '.';
+        if (c == '.' && !pointed.empty() && pointed.back() == '.')
+            continue;
+        pointed += c;
+    }
+    std::string kept;
+    for (char c : pointed) {
+        if (c == ' ' && !kept.empty())
+            break;
+        if (isDigit(c) || c == '.')
+            kept += c;
+    }
+    // day.month or day.month.year; one trailing point is tolerated ("1.5." is the first of May).
+    if (!kept.empty() && kept.back() == '.')
+        kept.pop_back();
+    std::vector<std::string_view> fields;
+    std::string_view rest = kept;
+    while (true) {
+        const std::size_t point = rest.find('.');
+        fields.push_back(rest.substr(0, point));
+        if (point == std::string_view::npos)
+            break;
+        rest.remove_prefix(point + 1);
+    }
+    if (fields.size() < 2 || fields.size() > 3)
+        return 0;
+    int day = 0;
+    int month = 0;
+    int year = currentYear();
+    if (!parseSmallNumber(fields[0], day) || !parseSmallNumber(fields[1], month))
+        return 0;
+    if (fields.size() == 3) {
+        if (!parseSmallNumber(fields[2], year))
+            return 0;
+        if (fields[2].size() <= 2) {
+            // Two-digit years fall into the hundred years that begin 50 years before the current one.
+            const int threshold = currentYear() - 50;
+            year += threshold / 100 * 100;
+            if (year < threshold)
+                year += 100;
+        }
+    }
+    return encodeDateTime(year, month, day);
+}
+
+TInvoicePeriod ReadInvoicePeriod(std::string_view text)
+{
+    std::string reduced;
+    for (char c : TrimText(text)) {
+        if (c == ' ' && !reduced.empty() && reduced.back() == ' ')
+            continue;
+        reduced += c;
+    }
+    TInvoicePeriod period;
+    if (reduced.empty()) {
+        period.Accepted = true;
+        period.Empty = true;
+        return period;
+    }
+    const std::size_t blank = reduced.find(' ');
+    const std::string_view first = std::string_view(reduced).substr(0, blank);
+    const std::string_view second =
+        blank == std::string::npos ? std::string_view() : std::string_view(reduced).substr(blank + 1, 100);
+    const TDateTime firstDate = ReadPeriodDate(first);
+    const TDateTime secondDate = second.empty() ? 0 : ReadPeriodDate(second);
+    if (firstDate != 0 && secondDate != 0) {
+        period.Start = firstDate;
+        period.End = secondDate;
+        period.Accepted = firstDate <= secondDate;
+    } else {
+        period.Start = firstDate != 0 ? firstDate : secondDate;
+        period.Accepted = period.Start != 0;
+    }
+    return period;
+}
+
+bool CheckInvoicePeriod(const std::string& value, std::string& cleaned)
+{
+    const TInvoicePeriod period = ReadInvoicePeriod(value);
+    cleaned.clear();
+    if (period.Start != 0)
+        cleaned = dateToGermanText(period.Start);
+    if (period.End != 0)
+        cleaned += " " + dateToGermanText(period.End);
+    return period.Accepted;
+}
+
+TXMLExceptionCheckTable StandardXMLExceptionChecks()
+{
+    TXMLExceptionCheckTable table;
+    auto set = [&table](int slot, TXMLCheck check, const char* message) {
+        table[static_cast<std::size_t>(slot)] = {std::move(check), message};
+    };
+    set(kSlotSellerIdentification, CheckSellerIdentification,
+        "Wenn Sie keine Kennung angeben, muss Ihre UmsatzsteuerID angegeben werden (Seite Ihre Daten).");
+    set(kSlotOrderReference, CheckTrimmed, "");
+    set(kSlotOriginatorReference, CheckTrimmed, "");
+    set(kSlotContractReference, CheckTrimmed, "");
+    set(kSlotProjectReference, CheckTrimmed, "");
+    set(kSlotBuyerReference, CheckLeitwegId,
+        "Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: 04011000-1234512345-06 .");
+    set(kSlotInvoicePeriod, CheckInvoicePeriod,
+        "Abrechnungszeitraum ist falsch. Beispiel 01.01.2020 13.05.2020 oder nur ein Datum. 2. Datum muss "
+        "gr\xf6\xdf"
+        "er als 1. Datum sein.");
+    set(kSlotBuyerCompany, CheckNotEmpty, "Kunde Name der Firma fehlt.");
+    set(kSlotBuyerStreet, CheckNotEmpty,
+        "Kunde Stra\xdf"
+        "e fehlt.");
+    set(kSlotBuyerCity, CheckNotEmpty, "Kunde Ort fehlt.");
+    set(kSlotBuyerPostalCode, CheckNotEmpty, "Kunde Postleitzahl fehlt.");
+    set(kSlotCustomerTelephone, CheckPhone, " Kunde Telefonnummer ist falsch.");
+    set(kSlotCustomerEMail, CheckEMail, "Kunde Email ist falsch.");
+    set(kSlotCustomerVatId, CheckVatId, "Kunde UID(Steuernummer) fehlt, oder ist falsch.");
+    set(kSlotIBAN, CheckIBAN, "Ihre IBAN ist falsch.");
+    set(kSlotAccountHolder, CheckNotEmpty, "Kontoinhaber fehlt.");
+    set(kSlotBIC, CheckBIC, "Ihre BIC ist falsch.");
+    set(kSlotOwnStreet, CheckNotEmpty,
+        "Ihre Stra\xdf"
+        "e fehlt.");
+    set(kSlotOwnAdditionalStreet, CheckTrimmed, "");
+    set(kSlotOwnPostalCode, CheckPostalCode, "Ihre Postleitzahl fehlt.");
+    set(kSlotOwnCity, CheckNotEmpty, "Ihr Ort fehlt.");
+    set(kSlotOwnCountryCode, CheckOwnCountry, "Ihr Landeskennzeichen fehlt oder ist falsch (DE).");
+    set(kSlotOwnVatId, CheckOwnVatId, "Ihre UID(Steuernummer) fehlt, oder ist falsch.");
+    set(kSlotOwnTaxNumber, CheckTaxNumber, "");
+    set(kSlotOwnTelephone, CheckPhone, "Ihre Telefonnummer fehlt.");
+    set(kSlotOwnEMail, CheckEMail, "Ihre Email fehlt.");
+    set(kSlotOwnCompanyName, CheckNotEmpty, "Ihr Firmenname fehlt.");
+    set(kSlotOwnContactName, CheckNotEmpty, "Ihr Name fehlt.");
+    set(kSlotSalesOrderID, CheckTrimmed, "");
+    return table;
+}

@@ -1,0 +1,208 @@
+#include "writer/text_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/error.h"
+
+namespace {
+
+bool isTrimmable(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// XML 1.0 allows no control character below 32 other than tab, LF and CR; a document holding one is
+// not well-formed, so such bytes (pasted from other programs) are dropped.
+bool isForbiddenControl(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b < 32 && b != 9 && b != 10 && b != 13;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view pattern)
+{
+    if (text.size() - at < pattern.size())
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (asciiLower(text[at + i]) != asciiLower(pattern[i]))
+            return false;
+    }
+    return true;
+}
+
+// Kalmora's page-break marker inside texts, ending in the "not" sign 0xAC.
+constexpr std::string_view kPageBreakMarker = "<-----NEUE SEITE-----\xac";
+
+const char* escapeOf(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\xc4':
+        return "&#196;";
+    case '\xd6':
+        return "&#214;";
+    case '\xdc':
+        return "&#220;";
+    case '\xe4':
+        return "&#228;";
+    case '\xf6':
+        return "&#246;";
+    case '\xfc':
+        return "&#252;";
+    case '\xdf':
+        return "&#223;";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::string TrimText(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isTrimmable(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmable(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string XMLText(std::string_view text)
+{
+    // The marker goes first, so that its 0xAC does not become a blank; each replacement of the escaping
+    // works on single characters, which gives the same result as replacing "&" first and then the rest.
+    std::string result;
+    result.reserve(text.size() + text.size() / 4);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<' && startsWithIgnoringCase(text, i, kPageBreakMarker)) {
+            i += kPageBreakMarker.size();
+            continue;
+        }
+        const char c = text[i++];
+        if (c == '\xac') {
+            result += ' ';
+        } else if (isForbiddenControl(c)) {
+            continue;
+        } else if (const char* escaped = escapeOf(c)) {
+            result += escaped;
+        } else {
+            result += c;
+        }
+    }
+    return TrimText(result);
+}
+
+std::string XMLTextMax(std::string_view text, std::size_t limit)
+{
+    if (limit == 0)
+        return XMLText(text);
+    std::string_view prefix = text.substr(0, limit);
+    std::string escaped = XMLText(prefix);
+    while (escaped.size() > limit) {
+        prefix.remove_suffix(1);
+        escaped = XMLText(prefix);
+    }
+    return escaped;
+}
+
+std::string AmountText(long double value)
+{
+    if (!std::isfinite(value))
+        throw EKMError("Ung\xfcltiger Zahlenwert in der Rechnung.");
+    // Amounts are rounded on their decimal value, not on the binary one: 1.005 is stored as
+    // 1.00499999..., yet it stands for 1.005 and must give 1.01. The value is first written with 15
+    // significant digits (the precision a double holds for any decimal), which recovers the decimal the
+    // user or Kalmora meant, and that digit string is then rounded half away from zero.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", static_cast<double>(std::fabs(value)));
+    // buffer: "d.dddddddddddddde+XX"
+    std::string digits;
+    digits += buffer[0];
+    const char* p = buffer + 2;
+    while (*p >= '0' && *p <= '9')
+        digits += *p++;
+    const int exponent = std::atoi(p + 1); // skips 'e'
+    // The value is 0.d1d2d3... * 10^(exponent + 1); place the decimal point.
+    const int integerDigits = exponent + 1;
+    std::string intPart;
+    std::string fracPart;
+    if (integerDigits <= 0) {
+        intPart = "0";
+        fracPart = std::string(static_cast<std::size_t>(-integerDigits), '0') + digits;
+    } else if (static_cast<std::size_t>(integerDigits) >= digits.size()) {
+        intPart = digits + std::string(static_cast<std::size_t>(integerDigits) - digits.size(), '0');
+    } else {
+        intPart = digits.substr(0, static_cast<std::size_t>(integerDigits));
+        fracPart = digits.substr(static_cast<std::size_t>(integerDigits));
+    }
+    fracPart.resize(std::max<std::size_t>(fracPart.size(), 3), '0');
+    const bool roundUp = fracPart[2] >= '5';
+    std::string kept = intPart + fracPart.substr(0, 2);
+    if (roundUp) {
+        std::size_t k = kept.size();
+        while (k > 0) {
+            --k;
+            if (kept[k] == '9') {
+                kept[k] = '0';
+            } else {
+                ++kept[k];
+                break;
+            }
+            if (k == 0)
+                kept.insert(kept.begin(), '1');
+        }
+    }
+    std::size_t firstNonZero = 0;
+    while (firstNonZero + 3 < kept.size() && kept[firstNonZero] == '0')
+        ++firstNonZero;
+    kept.erase(0, firstNonZero);
+    const bool isZero = kept.find_first_not_of('0') == std::string::npos;
+    std::string result = (value < 0 && !isZero) ? "-" : "";
+    result += kept.substr(0, kept.size() - 2);
+    result += '.';
+    result += kept.substr(kept.size() - 2);
+    return result;
+}
+
+std::string ShortenText(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return std::string(text);
+    std::size_t keep = limit >= 2 ? limit - 2 : 0;
+    // A character reference is at most "&#1114111;" long; when the cut falls between its "&" and its ";",
+    // the reference is dropped whole instead of leaving a broken one behind.
+    const std::size_t amp = text.substr(0, keep).rfind('&');
+    if (amp != std::string_view::npos && text.substr(amp, keep - amp).find(';') == std::string_view::npos) {
+        const std::size_t semicolon = text.find(';', amp);
+        if (semicolon != std::string_view::npos && semicolon - amp <= 10) {
+            bool isReference = semicolon > amp + 1;
+            for (std::size_t i = amp + 1; i < semicolon && isReference; ++i) {
+                const char c = text[i];
+                isReference = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#';
+            }
+            if (isReference)
+                keep = amp;
+        }
+    }
+    return std::string(text.substr(0, keep)) + "..";
+}

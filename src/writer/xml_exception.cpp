@@ -1,0 +1,101 @@
+#include "writer/xml_exception.h"
+
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "writer/field_validators.h"
+
+namespace {
+
+std::size_t rowIndex(int slot)
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= kFieldSlotCount)
+        throw std::out_of_range("field slot " + std::to_string(slot) + " outside 0-30");
+    return static_cast<std::size_t>(slot);
+}
+
+// Puts a row's message back when CheckField leaves, whether it returns or an exception passes.
+class MessageRestorer
+{
+public:
+    explicit MessageRestorer(TEXMLExceptionCheck& row) : m_row(row), m_saved(row.Msg) {}
+    ~MessageRestorer() { m_row.Msg = std::move(m_saved); }
+    MessageRestorer(const MessageRestorer&) = delete;
+    MessageRestorer& operator=(const MessageRestorer&) = delete;
+
+private:
+    TEXMLExceptionCheck& m_row;
+    std::string m_saved;
+};
+
+} // namespace
+
+TXMLExceptionCheckTable& XMLExceptionChecks()
+{
+    static TXMLExceptionCheckTable table = StandardXMLExceptionChecks();
+    return table;
+}
+
+void ResetXMLExceptionChecks()
+{
+    XMLExceptionChecks() = StandardXMLExceptionChecks();
+}
+
+void CheckField(const std::string& value, int slot, TFieldControl control, std::string& cleaned,
+                const TCheckFieldHandler& onError)
+{
+    TEXMLExceptionCheck& row = XMLExceptionChecks()[rowIndex(slot)];
+    if (!row.Check) {
+        cleaned = value;
+        return;
+    }
+    std::string message;
+    std::string result;
+    bool accepted = false;
+    {
+        MessageRestorer restorer(row);
+        // A copy of the check, so that a check which swaps its own row cannot destroy itself mid-call.
+        const TXMLCheck check = row.Check;
+        std::string extra;
+        try {
+            accepted = check(value, result);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            extra = std::string(" [") + error.what() + "]";
+            accepted = false;
+        }
+        // "Current" message: a check may have replaced its row's message while it ran.
+        if (!accepted)
+            message = row.Msg + extra;
+    }
+    if (!accepted) {
+        if (!onError)
+            throw EXMLException(message, static_cast<std::uint8_t>(slot));
+        onError(slot, message, control);
+    } else if (onError) {
+        onError(slot, std::string(), control);
+    }
+    cleaned = std::move(result);
+}
+
+std::string CheckField(const std::string& value, int slot)
+{
+    std::string cleaned;
+    CheckField(value, slot, nullptr, cleaned);
+    return cleaned;
+}
+
+TCheckRowSwap::TCheckRowSwap(int slot, TXMLCheck check, std::string message) : m_slot(rowIndex(slot))
+{
+    TEXMLExceptionCheck& row = XMLExceptionChecks()[m_slot];
+    m_saved = row;
+    row.Check = std::move(check);
+    row.Msg = std::move(message);
+}
+
+TCheckRowSwap::~TCheckRowSwap()
+{
+    XMLExceptionChecks()[m_slot] = std::move(m_saved);
+}
