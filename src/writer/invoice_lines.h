@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class TKMJSONObject;
+class TJSONValue;
 struct TTaxCode;
 
 // Turns the credit positions of the order document (position lines whose "Total" is negative) into
@@ -18,8 +20,17 @@ void NormalizeParts(TKMJSONObject& order);
 // "Es wurde überhaupt keine Position berechnet." when there is no position line.
 void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode);
 
-// The UNCL 5305 tax category of a position at the rate: "S" from 0.1 % up, else the run's code.
-[[nodiscard]] std::string LineTaxCategory(double taxRate, const TTaxCode& taxCode);
+// The amount in cents exactly as AmountText writes it. Raises EKMError for a value that is not
+// finite or too large for the invoice.
+[[nodiscard]] std::int64_t AmountCents(long double value);
 
-// A position line's amount as the invoice shows it: "Total" rounded to cents (half away from zero).
-[[nodiscard]] double RoundedLineAmount(double total);
+// What the invoice shows of one position line's tax: its line amount, its UNCL 5305 category ("S" from
+// a rate of 0.1 % up, else the run's code) and its rate in hundredths of a percent (0 unless "S").
+struct TLineTax
+{
+    std::int64_t AmountCents = 0;
+    std::string Category;
+    std::int64_t RateHundredths = 0;
+};
+// The tax data of one entry of "Parts" as its invoice line states it.
+[[nodiscard]] TLineTax LineTaxOf(const TJSONValue& part, const TTaxCode& taxCode);

@@ -17,6 +17,7 @@ struct TAdvancePayment
     long double DeductTaxableH = 0; // net advance at the high rate
     long double DeductTaxableL = 0; // net advance at the low rate
     long double DeductTaxable0 = 0; // net advance without VAT
+    long double DeductRate = 0;     // the order's rate (high or low) the advance was taxed at; 0 without VAT
 };
 
 // The process-wide advance-payment record.
@@ -28,8 +29,9 @@ struct TAdvancePayment
 // Appends "<cbc:InvoiceTypeCode>" with the code of the order's "PrintName".
 void AppendInvoiceTypeCode(std::vector<std::string>& lines, TKMJSONObject& order);
 
-// The content of the payment-terms note: "#SKONTO#TAGE=n#PROZENT=p.pp#" + CR LF for a cash discount,
-// "Zahlbar sofort ohne Abzug." without one, "" for a discount period outside 1..100 days; escaped.
+// The escaped content of the payment-terms note: "#SKONTO#TAGE=n#PROZENT=p.pp#" for a cash discount
+// whose period lasts 1 to 100 days, otherwise "Zahlbar sofort ohne Abzug." (never empty: an empty
+// note is rejected by the XRechnung rules).
 [[nodiscard]] std::string PaymentTermsNoteText(TKMJSONObject& order);
 // Appends "<cbc:Note>" + PaymentTermsNoteText + CR LF + "</cbc:Note>" as one entry.
 void AppendPaymentTermsNote(std::vector<std::string>& lines, TKMJSONObject& order);

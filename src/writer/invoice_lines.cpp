@@ -1,0 +1,227 @@
+#include "writer/invoice_lines.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/encoding.h"
+#include "common/error.h"
+#include "model/kmjson_object.h"
+#include "writer/code_tables.h"
+#include "writer/long_text.h"
+#include "writer/text_rules.h"
+
+namespace {
+
+constexpr std::size_t kDescriptionLimit = 500;
+constexpr std::size_t kNameLimit = 500;
+constexpr std::size_t kNumberLimit = 255;
+constexpr double kTaxFreeRateLimit = 0.1;
+
+// Reads a key of a position without adding it: a missing key reads as 0 or "".
+double numberOf(const TJSONValue& part, std::string_view key)
+{
+    const TJSONValue* value = part.Find(key);
+    return value ? value->AsNumber() : 0.0;
+}
+
+std::string textOf(const TJSONValue& part, std::string_view key)
+{
+    const TJSONValue* value = part.Find(key);
+    return value ? value->AsText() : std::string();
+}
+
+bool isCredit(const TJSONValue& part)
+{
+    return numberOf(part, "Total") < 0;
+}
+
+// The quantity and price a line shows. The sign of a line lives in its quantity, never in its price
+// (a negative net or gross price is not allowed in an XRechnung): a credit position (negative "Total")
+// shows a negative quantity and a positive price, whichever of the two Kalmora sent negative, and a
+// line with a negative price otherwise shows both negated. Taking absolute values keeps the form
+// stable whether or not the document was normalized before.
+struct QuantityPrice
+{
+    double quantity;
+    double price;
+};
+
+QuantityPrice shownQuantityPrice(const TJSONValue& part)
+{
+    const double quantity = numberOf(part, "Quantity");
+    const double price = numberOf(part, "Price");
+    if (isCredit(part))
+        return {-std::fabs(quantity), std::fabs(price)};
+    if (price < 0)
+        return {-quantity, -price};
+    return {quantity, price};
+}
+
+std::string centsText(std::int64_t cents)
+{
+    return AmountText(static_cast<long double>(cents) / 100.0L);
+}
+
+bool containsIgnoringCase(const std::vector<std::string>& lowerIds, const std::string& id)
+{
+    const std::string lower = cp1252LowerCase(id);
+    for (const auto& known : lowerIds) {
+        if (known == lower)
+            return true;
+    }
+    return false;
+}
+
+std::string generatedIdentifier(const std::vector<std::string>& lowerIds)
+{
+    for (std::size_t n = 1;; ++n) {
+        std::string candidate = "auto." + std::to_string(n);
+        if (!containsIgnoringCase(lowerIds, candidate))
+            return candidate;
+    }
+}
+
+std::string percentText(const TLineTax& tax)
+{
+    return centsText(tax.RateHundredths);
+}
+
+void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const std::string& identifier,
+                const TTaxCode& taxCode)
+{
+    const std::string unitCode = XMLText(UnitCode(textOf(part, "Unit")));
+    const auto [quantity, price] = shownQuantityPrice(part);
+    const TLineTax tax = LineTaxOf(part, taxCode);
+
+    lines.emplace_back(" <cac:InvoiceLine>");
+    lines.push_back(" <cbc:ID>" + XMLText(identifier) + "</cbc:ID>");
+    lines.push_back(" <cbc:InvoicedQuantity unitCode=\"" + unitCode + "\">" + AmountText(quantity) +
+                    "</cbc:InvoicedQuantity>");
+    lines.push_back(" <cbc:LineExtensionAmount currencyID=\"EUR\">" + AmountText(numberOf(part, "Total")) +
+                    "</cbc:LineExtensionAmount>");
+    lines.emplace_back(" <cac:Item>");
+
+    const std::string description =
+        XMLTextMax(textOf(part, "LongText") + ReadLongTextFile(textOf(part, "L2")), kDescriptionLimit);
+    if (!description.empty())
+        lines.push_back(" <cbc:Description>" + description + "</cbc:Description>");
+    const std::string name = XMLTextMax(textOf(part, "Description1"), kNameLimit);
+    if (!name.empty())
+        lines.push_back(" <cbc:Name>" + name + "</cbc:Name>");
+    const std::string number = XMLTextMax(textOf(part, "Number"), kNumberLimit);
+    if (!number.empty()) {
+        lines.emplace_back(" <cac:SellersItemIdentification>");
+        lines.push_back(" <cbc:ID>" + number + "</cbc:ID>");
+        lines.emplace_back(" </cac:SellersItemIdentification>");
+    }
+
+    lines.emplace_back(" <cac:ClassifiedTaxCategory>");
+    lines.push_back(" <cbc:ID>" + XMLText(tax.Category) + "</cbc:ID>");
+    lines.push_back(" <cbc:Percent>" + percentText(tax) + "</cbc:Percent>");
+    lines.emplace_back(" <cac:TaxScheme>");
+    lines.emplace_back(" <cbc:ID>VAT</cbc:ID>");
+    lines.emplace_back(" </cac:TaxScheme>");
+    lines.emplace_back(" </cac:ClassifiedTaxCategory>");
+    lines.emplace_back(" </cac:Item>");
+
+    // Gross price, discount and net price are rounded so that net = gross - discount holds exactly
+    // for the amounts written.
+    const double discount = numberOf(part, "Rabatt");
+    const std::int64_t grossCents = AmountCents(price);
+    const std::int64_t discountCents = AmountCents(static_cast<long double>(price) * discount / 100);
+    lines.emplace_back(" <cac:Price>");
+    lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + centsText(grossCents - discountCents) +
+                    "</cbc:PriceAmount>");
+    lines.push_back(" <cbc:BaseQuantity unitCode=\"" + unitCode + "\">1</cbc:BaseQuantity>");
+    lines.emplace_back(" <cac:AllowanceCharge>");
+    lines.emplace_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
+    lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + centsText(discountCents) + "</cbc:Amount>");
+    lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + centsText(grossCents) + "</cbc:BaseAmount>");
+    lines.emplace_back(" </cac:AllowanceCharge>");
+    lines.emplace_back(" </cac:Price>");
+    lines.emplace_back(" </cac:InvoiceLine>");
+
+    if (name.empty())
+        throw EKMError("Die Artikel-Bezeichnung fehlt. [Position:" + identifier + "]");
+}
+
+} // namespace
+
+void NormalizeParts(TKMJSONObject& order)
+{
+    TJSONValue& marker = order.Document()["PartsIsNormalized"];
+    if (marker.AsBoolean())
+        return;
+    marker.SetBoolean(true);
+    TJSONValue* parts = order.Parts();
+    if (!parts)
+        return;
+    for (std::size_t i = 0; i < parts->Count(); ++i) {
+        if (!order.IsPositionLine(i))
+            continue;
+        TJSONValue& part = parts->Item(i);
+        if (!isCredit(part))
+            continue;
+        const auto [quantity, price] = shownQuantityPrice(part);
+        part["Quantity"].SetNumber(quantity);
+        part["Price"].SetNumber(price);
+    }
+}
+
+void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode)
+{
+    TJSONValue* parts = order.Parts();
+    std::vector<std::string> lowerIds; // identifiers written so far, lower case
+    if (parts) {
+        for (std::size_t i = 0; i < parts->Count(); ++i) {
+            if (!order.IsPositionLine(i))
+                continue;
+            const TJSONValue& part = parts->Item(i);
+            std::string identifier = textOf(part, "Position");
+            // An identifier that escapes to nothing (empty or blanks only) would leave cbc:ID empty.
+            if (XMLText(identifier).empty())
+                identifier = generatedIdentifier(lowerIds);
+            if (containsIgnoringCase(lowerIds, identifier))
+                throw EKMError("Positionsnummern m\xfcssen eindeutig sein. [Doppelt:" + identifier + "]");
+            appendLine(lines, part, identifier, taxCode);
+            lowerIds.push_back(cp1252LowerCase(identifier));
+        }
+    }
+    if (lowerIds.empty())
+        throw EKMError("Es wurde \xfc"
+                       "berhaupt keine Position berechnet.");
+}
+
+std::int64_t AmountCents(long double value)
+{
+    const std::string text = AmountText(value);
+    std::string_view rest = text;
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (negative)
+        rest.remove_prefix(1);
+    const std::size_t point = rest.find('.');
+    std::string digits;
+    if (point != std::string_view::npos && point <= 16)
+        digits = std::string(rest.substr(0, point)) + std::string(rest.substr(point + 1));
+    std::int64_t cents = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cents);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + text);
+    return negative ? -cents : cents;
+}
+
+TLineTax LineTaxOf(const TJSONValue& part, const TTaxCode& taxCode)
+{
+    TLineTax tax;
+    tax.AmountCents = AmountCents(numberOf(part, "Total"));
+    const double rate = numberOf(part, "TaxRate");
+    if (std::fabs(rate) < kTaxFreeRateLimit) {
+        // Lines without tax show the rate 0: any other rate is rejected for categories Z, AE and K.
+        tax.Category = taxCode.Code;
+        tax.RateHundredths = 0;
+    } else {
+        tax.Category = "S";
+        tax.RateHundredths = AmountCents(rate);
+    }
+    return tax;
+}
