@@ -1,0 +1,67 @@
+#include "writer/billing_block.h"
+
+#include "writer/header_block.h"
+#include "writer/text_rules.h"
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+constexpr std::size_t kBilledNumbersLimit = 200;
+
+std::string referenceBlock(const std::string& number, const std::string& isoDate)
+{
+    std::string block = "<cac:BillingReference>\r\n"
+                        "      <cac:InvoiceDocumentReference>\r\n"
+                        "         <cbc:ID>" +
+                        number + "</cbc:ID>\r\n";
+    if (!isoDate.empty())
+        block += "         <cbc:IssueDate>" + isoDate + "</cbc:IssueDate>\r\n";
+    block += "      </cac:InvoiceDocumentReference>\r\n"
+             "   </cac:BillingReference>\r\n";
+    return block;
+}
+
+} // namespace
+
+std::vector<TBillingRow>& BillingTable()
+{
+    static std::vector<TBillingRow> table;
+    return table;
+}
+
+std::string BilledInvoiceNumber(const std::string& invoiceNumber)
+{
+    const int prefix = InvoiceNumberPrefixCount();
+    std::string number = invoiceNumber;
+    if (prefix > 0 && static_cast<std::size_t>(prefix) < invoiceNumber.size())
+        number = invoiceNumber.substr(static_cast<std::size_t>(prefix));
+    std::string escaped = XMLText(number);
+    // Dropping the prefix may leave only blanks; an empty identifier would make the invoice invalid.
+    if (escaped.empty())
+        escaped = XMLText(invoiceNumber);
+    return escaped;
+}
+
+void AppendBillingReferences(std::vector<std::string>& lines, TKMJSONObject& /*order*/,
+                             std::string& billedInvoiceNumbers)
+{
+    billedInvoiceNumbers.clear();
+    std::string collected;
+    std::string separator;
+    for (const TBillingRow& row : BillingTable()) {
+        const std::string number = BilledInvoiceNumber(row.InvoiceNumber);
+        if (number.empty())
+            continue;
+        billedInvoiceNumbers += " " + number;
+        std::string isoDate;
+        if (row.Date != 0) {
+            isoDate = XMLText(dateToXmlText(row.Date));
+            billedInvoiceNumbers += " [" + dateToGermanText(row.Date) + "]";
+        }
+        collected += separator + referenceBlock(number, isoDate);
+        separator = kCrLf;
+    }
+    billedInvoiceNumbers = ShortenText(TrimText(billedInvoiceNumbers), kBilledNumbersLimit);
+    if (!collected.empty())
+        lines.push_back(collected);
+}

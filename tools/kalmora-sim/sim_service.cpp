@@ -1,0 +1,166 @@
+#include "sim_service.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+#include "common/file_routines.h"
+#include "common/temp_folder.h"
+#include "common/unique_name.h"
+#include "hostlink/host_commands.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string_view> splitParameters(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(kCommandSeparator, start);
+        if (end == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// Writes the bytes into a new or truncated file without following a link at the last component.
+bool writePrivateFile(const fs::path& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return ::close(fd) == 0;
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b)
+{
+    std::error_code e1, e2;
+    const fs::path ca = fs::weakly_canonical(a, e1);
+    const fs::path cb = fs::weakly_canonical(b, e2);
+    if (e1 || e2)
+        return false;
+    // weakly_canonical keeps a trailing separator as an empty last component; compare without it.
+    auto strip = [](fs::path p) { return p.has_filename() ? p : p.parent_path(); };
+    return strip(ca) == strip(cb);
+}
+
+} // namespace
+
+bool isFileDirectlyInside(const fs::path& path, const fs::path& folder)
+{
+    if (!path.is_absolute() || !path.has_filename())
+        return false;
+    const fs::path name = path.filename();
+    if (name == "." || name == "..")
+        return false;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error)))
+        return false;
+    const fs::path parent = fs::canonical(path.parent_path(), error);
+    if (error)
+        return false;
+    const fs::path expected = fs::canonical(folder, error);
+    return !error && parent == expected;
+}
+
+SimService::SimService(fs::path databaseFolder, std::int64_t openOrderId, std::string pipeName, std::uint32_t processId)
+    : m_databaseFolder(std::move(databaseFolder)), m_openOrderId(openOrderId), m_pipeName(std::move(pipeName)),
+      m_processId(processId)
+{
+}
+
+std::string SimService::answer(std::string_view command, std::string_view parameters)
+{
+    try {
+        if (command == "SERVERPROCESS")
+            return m_pipeName + kCommandSeparator + std::to_string(m_processId);
+        if (command == "DBPATH")
+            return cp1252FromPath(m_databaseFolder);
+        if (command == "GETJSON")
+            return getJson();
+        if (command == "ANYQUERY")
+            return anyQuery(parameters);
+        if (command == "SIMOPEN")
+            return simOpen(parameters);
+        return "Unbekannter Befehl: " + std::string(command);
+    } catch (const std::exception& error) {
+        return std::string("Fehler: ") + error.what();
+    }
+}
+
+MessagePtr SimService::answerMessage(IMessageData& request)
+{
+    const std::string command = request.Data().ReadString("COMMAND");
+    const std::string parameters = request.Data().ReadString("DATA");
+    MessagePtr reply = newMessage();
+    reply->Data().WriteString("DATA", answer(command, parameters));
+    return reply;
+}
+
+std::string SimService::getJson()
+{
+    // Kalmora writes the open order into a fresh file for every request; the companion deletes it.
+    const fs::path source = simOrderFile(m_databaseFolder, m_openOrderId);
+    const auto bytes = readFileBytes(source);
+    if (!bytes)
+        return {};
+    const fs::path target = programTempFolder() / ("order-" + uniqueTempName() + ".json");
+    if (!writePrivateFile(target, *bytes))
+        return {};
+    return cp1252FromPath(target);
+}
+
+std::string SimService::anyQuery(std::string_view parameters)
+{
+    const std::vector<std::string_view> parts = splitParameters(parameters);
+    if (parts.size() != 4)
+        return "ANYQUERY erwartet Datenbankordner, SQL, Format und Ergebnisdatei";
+    if (parts[2] != "vds")
+        return "Unbekanntes Ergebnisformat: " + std::string(parts[2]);
+    if (!sameFolder(pathFromCp1252(parts[0]), m_databaseFolder))
+        return "Diese Datenbank ist nicht ge\xf6"
+               "ffnet: " +
+               std::string(parts[0]);
+    // Only the program temporary folder receives result files, never a place of the caller's choosing.
+    const fs::path resultFile = pathFromCp1252(parts[3]);
+    if (!isFileDirectlyInside(resultFile, programTempFolder()))
+        return "Ergebnisdatei au\xdf"
+               "erhalb des tempor\xe4ren Ordners: " +
+               std::string(parts[3]);
+
+    const SimQueryResult result = runReadOnlyQuery(m_databaseFolder, std::string(parts[1]));
+    if (!result.ok())
+        return result.error;
+    if (!writePrivateFile(resultFile, encodeSimDataset(result)))
+        return "Ergebnisdatei kann nicht geschrieben werden: " + std::string(parts[3]);
+    return fieldDefinitionsText(result.fields);
+}
+
+std::string SimService::simOpen(std::string_view parameters)
+{
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(parameters.data(), parameters.data() + parameters.size(), id);
+    if (error != std::errc{} || end != parameters.data() + parameters.size() || id <= 0)
+        return "Ung\xfcltige Auftragsnummer: " + std::string(parameters);
+    if (!fs::is_regular_file(simOrderFile(m_databaseFolder, id)))
+        return "Auftrag nicht gefunden: " + std::string(parameters);
+    m_openOrderId = id;
+    return "OK";
+}

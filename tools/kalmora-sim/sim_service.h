@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "hostlink/message_data.h"
+#include "sim_store.h"
+
+// The command service of the Kalmora stand-in: answers "SERVERPROCESS", "DBPATH", "GETJSON" and "ANYQUERY"
+// as Kalmora does, plus "SIMOPEN" (the stand-in's own: open another order). Texts are Windows-1252.
+class SimService
+{
+public:
+    SimService(std::filesystem::path databaseFolder, std::int64_t openOrderId, std::string pipeName,
+               std::uint32_t processId);
+
+    // The answer text of one command with its parameter text. Never throws: failures are answered as text
+    // (or, for "GETJSON", as an empty answer).
+    [[nodiscard]] std::string answer(std::string_view command, std::string_view parameters);
+    // The answer message of a request message ("COMMAND", "DATA"; the answer text in "DATA").
+    [[nodiscard]] MessagePtr answerMessage(IMessageData& request);
+
+    [[nodiscard]] std::int64_t openOrderId() const { return m_openOrderId; }
+    [[nodiscard]] const std::filesystem::path& databaseFolder() const { return m_databaseFolder; }
+
+private:
+    [[nodiscard]] std::string getJson();
+    [[nodiscard]] std::string anyQuery(std::string_view parameters);
+    [[nodiscard]] std::string simOpen(std::string_view parameters);
+
+    std::filesystem::path m_databaseFolder;
+    std::int64_t m_openOrderId;
+    std::string m_pipeName;
+    std::uint32_t m_processId;
+};
+
+// The dataset file ("vds") of a query result: signature, rows, values by the field type codes.
+[[nodiscard]] std::string encodeSimDataset(const SimQueryResult& result);
+
+// Whether path names a file directly inside folder (after resolving links of the folder part); the file
+// itself must not be a link.
+[[nodiscard]] bool isFileDirectlyInside(const std::filesystem::path& path, const std::filesystem::path& folder);

@@ -1,0 +1,393 @@
+#include "sim_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "common/date_value.h"
+#include "common/encoding.h"
+#include "common/error.h"
+#include "common/file_routines.h"
+#include "sim_sample_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SqliteCloser
+{
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer
+{
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+std::string errorOf(sqlite3* db)
+{
+    return toCp1252FromUtf8(sqlite3_errmsg(db));
+}
+
+void writeTextFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        throw EKMError("Datei kann nicht geschrieben werden: " + cp1252FromPath(path));
+}
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// A raw value of one column as SQLite returned it, before the field type is known.
+struct RawValue
+{
+    int type = SQLITE_NULL;
+    std::int64_t integer = 0;
+    double number = 0;
+    std::string text; // UTF-8 as stored
+};
+
+enum class Affinity
+{
+    Integer,
+    Text,
+    Float,
+    Currency,
+    Date,
+    DateTime,
+    Boolean,
+    Blob,
+    Unknown
+};
+
+Affinity affinityOfDeclaration(const char* declared)
+{
+    if (!declared)
+        return Affinity::Unknown;
+    const std::string type = upper(declared);
+    if (type.find("BOOL") != std::string::npos)
+        return Affinity::Boolean;
+    if (type.find("DATETIME") != std::string::npos || type.find("TIMESTAMP") != std::string::npos)
+        return Affinity::DateTime;
+    if (type.find("DATE") != std::string::npos)
+        return Affinity::Date;
+    if (type.find("INT") != std::string::npos)
+        return Affinity::Integer;
+    if (type.find("CHAR") != std::string::npos || type.find("TEXT") != std::string::npos ||
+        type.find("CLOB") != std::string::npos)
+        return Affinity::Text;
+    if (type.find("CURR") != std::string::npos || type.find("MONEY") != std::string::npos ||
+        type.find("DEC") != std::string::npos || type.find("NUMERIC") != std::string::npos)
+        return Affinity::Currency;
+    if (type.find("REAL") != std::string::npos || type.find("FLOA") != std::string::npos ||
+        type.find("DOUB") != std::string::npos)
+        return Affinity::Float;
+    if (type.find("BLOB") != std::string::npos)
+        return Affinity::Blob;
+    return Affinity::Unknown;
+}
+
+// The declared size of "VARCHAR(n)", or 0.
+int declaredSize(const char* declared)
+{
+    if (!declared)
+        return 0;
+    const char* open = std::strchr(declared, '(');
+    if (!open)
+        return 0;
+    return std::max(0, std::atoi(open + 1));
+}
+
+Affinity affinityOfValues(const std::vector<std::vector<RawValue>>& rows, std::size_t column)
+{
+    for (const auto& row : rows) {
+        switch (row[column].type) {
+        case SQLITE_INTEGER:
+            return Affinity::Integer;
+        case SQLITE_FLOAT:
+            return Affinity::Float;
+        case SQLITE_TEXT:
+            return Affinity::Text;
+        case SQLITE_BLOB:
+            return Affinity::Blob;
+        default:
+            break;
+        }
+    }
+    return Affinity::Text;
+}
+
+double numberOf(const RawValue& value)
+{
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(value.integer);
+    case SQLITE_FLOAT:
+        return value.number;
+    case SQLITE_TEXT:
+        return std::strtod(value.text.c_str(), nullptr);
+    default:
+        return 0;
+    }
+}
+
+std::int64_t integerOf(const RawValue& value)
+{
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        return value.integer;
+    case SQLITE_FLOAT:
+        return static_cast<std::int64_t>(std::llround(value.number));
+    case SQLITE_TEXT:
+        return std::strtoll(value.text.c_str(), nullptr, 10);
+    default:
+        return 0;
+    }
+}
+
+std::string textOf(const RawValue& value)
+{
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        return std::to_string(value.integer);
+    case SQLITE_FLOAT: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.15g", value.number);
+        return buffer;
+    }
+    case SQLITE_TEXT:
+        return toCp1252FromUtf8(value.text);
+    case SQLITE_BLOB:
+        return value.text; // bytes as they are
+    default:
+        return {};
+    }
+}
+
+// Dates are kept as ISO text in the sample database; numbers are taken as date values already.
+double dateOf(const RawValue& value)
+{
+    if (value.type == SQLITE_TEXT)
+        return isoTextToDate(value.text);
+    return numberOf(value);
+}
+
+} // namespace
+
+fs::path simOrderFile(const fs::path& databaseFolder, std::int64_t orderId)
+{
+    return databaseFolder / "orders" / (std::to_string(orderId) + ".json");
+}
+
+void initSimDatabase(const fs::path& databaseFolder)
+{
+    const fs::path databaseFile = databaseFolder / kSimDatabaseFile;
+    if (fs::exists(databaseFile))
+        throw EKMError("Die Datenbank existiert bereits: " + cp1252FromPath(databaseFile));
+    fs::create_directories(databaseFolder);
+
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(databaseFile.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqliteHandle db(raw);
+    if (opened != SQLITE_OK)
+        throw EKMError("Datenbank kann nicht angelegt werden: " + (raw ? errorOf(raw) : std::string("?")));
+    char* message = nullptr;
+    if (sqlite3_exec(db.get(), sampleDatabaseSql().c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "?";
+        sqlite3_free(message);
+        throw EKMError("Datenbank kann nicht angelegt werden: " + toCp1252FromUtf8(text));
+    }
+
+    for (const SampleFile& file : sampleFiles())
+        writeTextFile(databaseFolder / file.relativePath, file.content);
+}
+
+SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::string& sql)
+{
+    SimQueryResult result;
+    const fs::path databaseFile = databaseFolder / kSimDatabaseFile;
+    if (!fs::is_regular_file(databaseFile)) {
+        result.error = "Keine Datenbank in " + cp1252FromPath(databaseFolder);
+        return result;
+    }
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(databaseFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    SqliteHandle db(raw);
+    if (opened != SQLITE_OK) {
+        result.error = raw ? errorOf(raw)
+                           : std::string("Datenbank kann nicht ge\xf6"
+                                         "ffnet werden");
+        return result;
+    }
+    sqlite3_busy_timeout(db.get(), 2000);
+
+    const std::string utf8 = toUtf8FromCp1252(sql);
+    sqlite3_stmt* rawStatement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db.get(), utf8.c_str(), static_cast<int>(utf8.size()), &rawStatement, &tail) != SQLITE_OK) {
+        result.error = errorOf(db.get());
+        return result;
+    }
+    StatementHandle statement(rawStatement);
+    if (!statement) {
+        result.error = "Leere SQL-Anweisung";
+        return result;
+    }
+    // Kalmora runs exactly one statement for the companion; anything after it is refused, not ignored.
+    for (const char* rest = tail; rest && *rest; ++rest) {
+        if (!std::isspace(static_cast<unsigned char>(*rest)) && *rest != ';') {
+            result.error = "Nur eine SQL-Anweisung erlaubt";
+            return result;
+        }
+    }
+    if (!sqlite3_stmt_readonly(statement.get())) {
+        result.error = "Nur lesende SQL-Anweisungen erlaubt";
+        return result;
+    }
+
+    const int columns = sqlite3_column_count(statement.get());
+    std::vector<std::vector<RawValue>> rawRows;
+    for (;;) {
+        const int step = sqlite3_step(statement.get());
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW) {
+            result.error = errorOf(db.get());
+            return result;
+        }
+        std::vector<RawValue> row(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            RawValue& value = row[static_cast<std::size_t>(c)];
+            value.type = sqlite3_column_type(statement.get(), c);
+            if (value.type == SQLITE_INTEGER)
+                value.integer = sqlite3_column_int64(statement.get(), c);
+            else if (value.type == SQLITE_FLOAT)
+                value.number = sqlite3_column_double(statement.get(), c);
+            else if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement.get(), c));
+                value.text.assign(bytes ? bytes : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), c)));
+            }
+        }
+        rawRows.push_back(std::move(row));
+    }
+
+    std::vector<Affinity> affinities;
+    for (int c = 0; c < columns; ++c) {
+        const char* declared = sqlite3_column_decltype(statement.get(), c);
+        Affinity affinity = affinityOfDeclaration(declared);
+        if (affinity == Affinity::Unknown)
+            affinity = affinityOfValues(rawRows, static_cast<std::size_t>(c));
+        SimField field;
+        field.name = toCp1252FromUtf8(sqlite3_column_name(statement.get(), c));
+        switch (affinity) {
+        case Affinity::Integer: {
+            const bool fits = std::all_of(rawRows.begin(), rawRows.end(), [c](const auto& row) {
+                const std::int64_t v = integerOf(row[static_cast<std::size_t>(c)]);
+                return v >= INT32_MIN && v <= INT32_MAX;
+            });
+            field.typeCode = fits ? 3 : 25;
+            break;
+        }
+        case Affinity::Float:
+            field.typeCode = 6;
+            break;
+        case Affinity::Currency:
+            field.typeCode = 7;
+            break;
+        case Affinity::Date:
+            field.typeCode = 9;
+            break;
+        case Affinity::DateTime:
+            field.typeCode = 11;
+            break;
+        case Affinity::Boolean:
+            field.typeCode = 5;
+            break;
+        case Affinity::Blob:
+            field.typeCode = 15;
+            break;
+        case Affinity::Text:
+        case Affinity::Unknown: {
+            field.typeCode = 1;
+            // The companion cuts texts to the field size; make the field wide enough for every value.
+            std::size_t widest = static_cast<std::size_t>(declaredSize(declared));
+            for (const auto& row : rawRows)
+                widest = std::max(widest, textOf(row[static_cast<std::size_t>(c)]).size());
+            field.size = static_cast<int>(std::max<std::size_t>(widest, 1));
+            break;
+        }
+        }
+        affinities.push_back(affinity);
+        result.fields.push_back(field);
+    }
+
+    for (const auto& rawRow : rawRows) {
+        std::vector<SimValue> row;
+        for (std::size_t c = 0; c < rawRow.size(); ++c) {
+            const RawValue& value = rawRow[c];
+            if (value.type == SQLITE_NULL) {
+                row.emplace_back(std::monostate{});
+                continue;
+            }
+            switch (result.fields[c].typeCode) {
+            case 3:
+            case 25:
+                row.emplace_back(integerOf(value));
+                break;
+            case 5:
+                row.emplace_back(static_cast<std::int64_t>(integerOf(value) != 0));
+                break;
+            case 6:
+            case 7:
+                row.emplace_back(numberOf(value));
+                break;
+            case 9:
+            case 11:
+                row.emplace_back(dateOf(value));
+                break;
+            default:
+                row.emplace_back(textOf(value));
+                break;
+            }
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+std::string fieldDefinitionsText(const std::vector<SimField>& fields)
+{
+    std::string text;
+    for (const SimField& field : fields) {
+        const bool quote = field.name.find_first_of(",\"\r\n ") != std::string::npos;
+        if (quote) {
+            text += '"';
+            for (char c : field.name) {
+                if (c == '"')
+                    text += '"';
+                text += c;
+            }
+            text += '"';
+        } else {
+            text += field.name;
+        }
+        text += "," + std::to_string(field.typeCode) + "," + std::to_string(field.size) + "\r\n";
+    }
+    return text;
+}
