@@ -1,0 +1,171 @@
+#include "common/file_routines.h"
+
+#include "retry_wait_recorder.h"
+#include "scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<long long> kHundredTriesPauses(99, 100);
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FileRoutinesTest : public testing::Test
+{
+protected:
+    ScratchFolder m_folder;
+    RetryWaitRecorder m_waits;
+};
+
+TEST_F(FileRoutinesTest, SaveCreatesFoldersAndWritesBytesExactly)
+{
+    const fs::path file = m_folder.path() / "a" / "b" / "c.json";
+    const std::string bytes("{\"x\":\"\xe4\"}\r\n\0end", 15);
+    ASSERT_TRUE(saveFileBytes(file, bytes));
+    EXPECT_EQ(fileText(file), bytes);
+    ASSERT_TRUE(saveFileBytes(file, "short"));
+    EXPECT_EQ(fileText(file), "short"); // truncated, not overlaid
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+TEST_F(FileRoutinesTest, SaveGivesUpAfterHundredTriesHundredMillisecondsApart)
+{
+    writeFile(m_folder.path() / "plain", "x");
+    EXPECT_FALSE(saveFileBytes(m_folder.path() / "plain" / "below.json", "data"));
+    EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
+}
+
+TEST_F(FileRoutinesTest, ReadReturnsBytesOfExistingFile)
+{
+    const std::string bytes("a\r\nb\0c\xff", 7);
+    writeFile(m_folder.path() / "f.txt", bytes);
+    EXPECT_EQ(readFileBytes(m_folder.path() / "f.txt"), bytes);
+    writeFile(m_folder.path() / "empty.txt", "");
+    EXPECT_EQ(readFileBytes(m_folder.path() / "empty.txt"), std::string());
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+TEST_F(FileRoutinesTest, ReadOfMissingFileFailsAtOnce)
+{
+    EXPECT_EQ(readFileBytes(m_folder.path() / "missing.txt"), std::nullopt);
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+TEST_F(FileRoutinesTest, ReadOfUnreadableEntryRetriesHundredTimes)
+{
+    fs::create_directory(m_folder.path() / "folder");
+    EXPECT_EQ(readFileBytes(m_folder.path() / "folder"), std::nullopt);
+    EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
+}
+
+TEST_F(FileRoutinesTest, ReadSucceedsWhenFileBecomesReadableDuringRetries)
+{
+    const fs::path target = m_folder.path() / "busy";
+    fs::create_directory(target);
+    int waits = 0;
+    setRetryWaitForTesting([&](std::chrono::milliseconds) {
+        if (++waits == 3) {
+            fs::remove(target);
+            writeFile(target, "ready");
+        }
+    });
+    EXPECT_EQ(readFileBytes(target), "ready");
+    EXPECT_EQ(waits, 3);
+}
+
+TEST_F(FileRoutinesTest, DeleteRemovesFileAndCountsMissingAsDeleted)
+{
+    writeFile(m_folder.path() / "f", "x");
+    EXPECT_TRUE(deleteFileRetry(m_folder.path() / "f", false));
+    EXPECT_FALSE(fs::exists(m_folder.path() / "f"));
+    EXPECT_TRUE(deleteFileRetry(m_folder.path() / "f", true));
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+TEST_F(FileRoutinesTest, DeleteWithoutRetriesTriesOnce)
+{
+    fs::create_directory(m_folder.path() / "folder");
+    EXPECT_FALSE(deleteFileRetry(m_folder.path() / "folder", false));
+    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(fs::is_directory(m_folder.path() / "folder")); // folders are never deleted as files
+}
+
+TEST_F(FileRoutinesTest, DeleteWithRetriesTriesHundredTimes)
+{
+    fs::create_directory(m_folder.path() / "folder");
+    EXPECT_FALSE(deleteFileRetry(m_folder.path() / "folder", true));
+    EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
+}
+
+TEST_F(FileRoutinesTest, DeleteSucceedsWhenObstacleGoesAwayDuringRetries)
+{
+    const fs::path target = m_folder.path() / "held";
+    fs::create_directory(target);
+    int waits = 0;
+    setRetryWaitForTesting([&](std::chrono::milliseconds) {
+        if (++waits == 5)
+            fs::remove(target);
+    });
+    EXPECT_TRUE(deleteFileRetry(target, true));
+    EXPECT_EQ(waits, 5);
+}
+
+TEST_F(FileRoutinesTest, DeleteRemovesSymlinkNotItsTarget)
+{
+    writeFile(m_folder.path() / "target", "keep");
+    fs::create_symlink(m_folder.path() / "target", m_folder.path() / "link");
+    EXPECT_TRUE(deleteFileRetry(m_folder.path() / "link", false));
+    EXPECT_FALSE(fs::is_symlink(m_folder.path() / "link"));
+    EXPECT_EQ(fileText(m_folder.path() / "target"), "keep");
+}
+
+TEST_F(FileRoutinesTest, CopyCreatesTargetFolderAndOverwrites)
+{
+    writeFile(m_folder.path() / "src.xml", "new content");
+    const fs::path target = m_folder.path() / "x" / "y" / "dst.xml";
+    ASSERT_TRUE(copyFileRetry(m_folder.path() / "src.xml", target));
+    EXPECT_EQ(fileText(target), "new content");
+    writeFile(m_folder.path() / "src.xml", "second");
+    ASSERT_TRUE(copyFileRetry(m_folder.path() / "src.xml", target));
+    EXPECT_EQ(fileText(target), "second");
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+TEST_F(FileRoutinesTest, CopyFromMissingSourceWaitsLongerEachTime)
+{
+    EXPECT_FALSE(copyFileRetry(m_folder.path() / "missing", m_folder.path() / "out" / "dst"));
+    const std::vector<long long> expected = {100, 200, 300, 400, 500, 600, 700, 800, 900};
+    EXPECT_EQ(m_waits.pauses(), expected);
+    EXPECT_TRUE(fs::is_directory(m_folder.path() / "out")); // the target folder is made all the same
+}
+
+TEST_F(FileRoutinesTest, CopySucceedsWhenSourceAppearsDuringRetries)
+{
+    const fs::path source = m_folder.path() / "late";
+    int waits = 0;
+    setRetryWaitForTesting([&](std::chrono::milliseconds) {
+        if (++waits == 2)
+            writeFile(source, "arrived");
+    });
+    EXPECT_TRUE(copyFileRetry(source, m_folder.path() / "dst"));
+    EXPECT_EQ(fileText(m_folder.path() / "dst"), "arrived");
+    EXPECT_EQ(waits, 2);
+}
+
+} // namespace
