@@ -50,10 +50,11 @@ struct WireReadResult : WireResult
 
 // Writes one message in the three writes of the layout (never throws).
 [[nodiscard]] WireResult writeMessage(PipeHandle pipe, const IMessageData& message);
-// Reads one message. An ID length or data size that is negative (other than the closing marker -1 before a
-// message) or larger than kMaxMessagePart fails at the ID or data step with error 13 before anything that
-// size is allocated. Short reads are completed; the data block grows only by what arrived.
-[[nodiscard]] WireReadResult readMessage(PipeHandle pipe);
+// Reads one message. With closingMarkerAllowed (the server end), an ID length of -1 is the closing marker.
+// Any other negative ID length or data size, or one larger than kMaxMessagePart, fails at the ID or data step
+// with error 13 before anything that size is allocated. Short reads are completed; the ID and the data block
+// grow only by what arrived.
+[[nodiscard]] WireReadResult readMessage(PipeHandle pipe, bool closingMarkerAllowed = false);
 // Writes the closing marker; true when all 8 bytes were written.
 bool writeClosingMarker(PipeHandle pipe);
 
