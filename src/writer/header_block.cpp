@@ -1,0 +1,164 @@
+#include "writer/header_block.h"
+
+#include <charconv>
+
+#include "model/kmjson_object.h"
+#include "model/settings.h"
+#include "writer/field_validators.h"
+#include "writer/rtf_text.h"
+#include "writer/text_rules.h"
+#include "writer/xml_exception.h"
+
+namespace {
+
+constexpr int kDefaultPaymentDays = 14;
+constexpr std::size_t kNoteLimit = 255;
+constexpr std::size_t kPaymentIdLimit = 200;
+
+std::string orderText(TKMJSONObject& order, std::string_view key)
+{
+    return (*order.Order())[key].AsText();
+}
+
+TDateTime invoiceDate(TKMJSONObject& order)
+{
+    return IsoDateOf(orderText(order, "Date"));
+}
+
+void appendReference(std::vector<std::string>& lines, const std::string& value, int slot, const char* element)
+{
+    const std::string text = XMLText(CheckField(value, slot));
+    if (text.empty())
+        return;
+    lines.push_back(std::string("<cac:") + element + ">");
+    lines.push_back("<cbc:ID>" + text + "</cbc:ID>");
+    lines.push_back(std::string("</cac:") + element + ">");
+}
+
+} // namespace
+
+std::string& InvoiceNumberPrefixLength()
+{
+    static std::string prefixLength;
+    return prefixLength;
+}
+
+int InvoiceNumberPrefixCount()
+{
+    const std::string text = TrimText(InvoiceNumberPrefixLength());
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return 0;
+    return value;
+}
+
+TDateTime IsoDateOf(std::string_view text)
+{
+    // A zone offset ("+01:00", "-0500") is ignored like the "Z" designator: the invoice wants the day
+    // that Kalmora wrote.
+    if (text.size() > 19) {
+        const auto sign = text.find_first_of("+-", 19);
+        if (sign != std::string_view::npos)
+            text = text.substr(0, sign);
+    }
+    return isoTextToDate(text);
+}
+
+std::string InvoiceNumber(TKMJSONObject& order)
+{
+    const std::string uid = orderText(order, "UID");
+    const int prefix = InvoiceNumberPrefixCount();
+    std::string number = uid;
+    if (prefix > 0) {
+        number = static_cast<std::size_t>(prefix) < uid.size() ? uid.substr(static_cast<std::size_t>(prefix)) : "";
+        if (number.empty())
+            number = uid;
+    }
+    return XMLText(number);
+}
+
+void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& order)
+{
+    lines.push_back("<cbc:ID>" + InvoiceNumber(order) + "</cbc:ID>");
+    const TDateTime date = invoiceDate(order);
+    lines.push_back("   <cbc:IssueDate>" + dateToXmlText(date) + "</cbc:IssueDate>");
+    auto days = (*order.Order())["zz.days"].AsInteger();
+    if (days == 0)
+        days = kDefaultPaymentDays;
+    lines.push_back("   <cbc:DueDate>" + dateToXmlText(date + static_cast<double>(days)) + "</cbc:DueDate>");
+}
+
+void AppendInvoiceNote(std::vector<std::string>& lines, TKMJSONObject& order)
+{
+    const std::string header = RtfToPlainText(orderText(order, "HeaderText"));
+    const std::string footer = RtfToPlainText(orderText(order, "FooterText"));
+    const std::string text = XMLTextMax(header + "\r\n" + footer, kNoteLimit);
+    if (!text.empty())
+        lines.push_back("<cbc:Note>" + text + "</cbc:Note>");
+}
+
+void AppendBuyerReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+{
+    const std::string value = XMLText(CheckField(customer.BuyerReference, kSlotBuyerReference));
+    lines.push_back("<cbc:BuyerReference>" + value + "</cbc:BuyerReference>");
+}
+
+void AppendInvoicePeriod(std::vector<std::string>& lines, const TCustomerSetup& customer)
+{
+    const std::string cleaned = CheckField(customer.InvoicePeriod, kSlotInvoicePeriod);
+    const TInvoicePeriod period = ReadInvoicePeriod(cleaned);
+    if (!period.Accepted || period.Empty || (period.Start == 0 && period.End == 0))
+        return;
+    std::string entry = " <cac:InvoicePeriod>\r\n";
+    if (period.Start != 0)
+        entry += "  <cbc:StartDate>" + dateToXmlText(period.Start) + "</cbc:StartDate>\r\n";
+    if (period.End != 0)
+        entry += "  <cbc:EndDate>" + dateToXmlText(period.End) + "</cbc:EndDate>\r\n";
+    entry += " </cac:InvoicePeriod>\r\n";
+    lines.push_back(std::move(entry));
+}
+
+void AppendOrderReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+{
+    const std::string orderReference = XMLText(CheckField(customer.OrderReference, kSlotOrderReference));
+    const std::string salesOrderId = XMLText(CheckField(customer.SalesOrderID, kSlotSalesOrderID));
+    if (orderReference.empty() && salesOrderId.empty())
+        return;
+    lines.push_back("<cac:OrderReference>");
+    if (!orderReference.empty())
+        lines.push_back("<cbc:ID>" + orderReference + "</cbc:ID>");
+    if (!salesOrderId.empty())
+        lines.push_back("<cbc:SalesOrderID>" + salesOrderId + "</cbc:SalesOrderID>");
+    lines.push_back("</cac:OrderReference>");
+}
+
+void AppendOriginatorReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+{
+    appendReference(lines, customer.OriginatorDocumentReference, kSlotOriginatorReference,
+                    "OriginatorDocumentReference");
+}
+
+void AppendContractReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+{
+    appendReference(lines, customer.ContractDocumentReference, kSlotContractReference, "ContractDocumentReference");
+}
+
+void AppendProjectReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+{
+    appendReference(lines, customer.ProjectReference, kSlotProjectReference, "ProjectReference");
+}
+
+std::string PaymentIdText(TKMJSONObject& order)
+{
+    // The payment identifier reads the date by its fixed character positions only.
+    const TDateTime date = isoTextToDate(orderText(order, "Date"));
+    const std::string text = "RE " + InvoiceNumber(order) + " vom " + dateToGermanText(date) + " " +
+                             XMLText((*order.Adress())["AdressSmart"].AsText());
+    return ShortenText(text, kPaymentIdLimit);
+}
+
+void AppendPaymentId(std::vector<std::string>& lines, TKMJSONObject& order)
+{
+    lines.push_back("<cbc:PaymentID>" + PaymentIdText(order) + "</cbc:PaymentID>");
+}
