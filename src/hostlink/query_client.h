@@ -1,0 +1,42 @@
+#pragma once
+
+#include "hostlink/virtual_dataset.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Outcome of one query: the table (always present; the caller owns it) and the error text ("" on success).
+struct TQueryResult
+{
+    std::unique_ptr<TVirtualDataSet> table;
+    std::string error;
+};
+
+// Runs the SQL statement in Kalmora ("ANYQUERY") and loads the result file it writes. On success the table is open
+// on its first row (at its end when there are no rows). Never throws: no result file gives "Error: " + Kalmora's
+// answer (or "Der IPC Server antwortet nicht" when there was none) and a table without fields; a damaged file gives
+// the reader's message and the rows read before the damage. An empty database folder is asked of Kalmora
+// ("DBPATH"). The result file is deleted in every case.
+[[nodiscard]] TQueryResult RunQuery(std::string_view sql, std::string_view databaseFolder);
+
+// The field definitions of a query answer: one CSV line per field (name, type code, size), each ending with CR LF
+// (a last line without it is read too; blank lines are skipped). The name "ID" with size 0 is an integer field.
+// Values that are not decimal numbers read as 0. Never throws.
+[[nodiscard]] std::vector<TFieldDef> parseFieldDefinitions(std::string_view answer);
+
+// The Windows form of a database folder for a query: a backslash appended unless it is empty or ends with ":" or
+// "\"; a single drive letter gets ":\".
+[[nodiscard]] std::string withWindowsFolderEnd(std::string_view folder);
+// The POSIX form: "/" appended unless it is empty or ends with "/".
+[[nodiscard]] std::string withPosixFolderEnd(std::string_view folder);
+// The folder as the query sends it on this system: the folder end of the system's form, then the full path and, on
+// a network drive, the universal (UNC) form; letter case unchanged. Empty stays empty.
+[[nodiscard]] std::string queryDatabaseFolder(std::string_view folder);
+
+// Sends one command to Kalmora and returns its answer text ("" on failure).
+using HostCommandFunction = std::function<std::string(std::string_view command, std::string_view parameters)>;
+// Replaces the way RunQuery reaches Kalmora (tests); an empty function restores HostRequest.
+void setHostCommandForTesting(HostCommandFunction send);
