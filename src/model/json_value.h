@@ -35,6 +35,12 @@ class TJSONValue
 public:
     TJSONValue() = default;
     explicit TJSONValue(std::string name) : m_name(std::move(name)) {}
+    // Copies are deep. Assignment replaces kind and content but keeps this value's name (its key).
+    TJSONValue(const TJSONValue& other);
+    TJSONValue& operator=(const TJSONValue& other);
+    TJSONValue(TJSONValue&&) noexcept = default;
+    TJSONValue& operator=(TJSONValue&& other) noexcept;
+    ~TJSONValue() = default;
 
     [[nodiscard]] TJSONKind Kind() const { return m_kind; }
     [[nodiscard]] const std::string& Name() const { return m_name; } // key, or "" for roots and elements
@@ -45,6 +51,8 @@ public:
     // Lookup without adding; nullptr when missing or when this is no object.
     [[nodiscard]] const TJSONValue* Find(std::string_view key) const;
     [[nodiscard]] TJSONValue* Find(std::string_view key);
+    // Removes the first member of that name (ASCII case ignored); false when there is none.
+    bool Remove(std::string_view key);
 
     // Array element; raises EJSONError when out of range or when this is no array.
     TJSONValue& Item(std::size_t index);
@@ -81,17 +89,20 @@ private:
     friend class TJSONParser;
     std::string m_name;
     TJSONKind m_kind = TJSONKind::Empty;
-    std::string m_text;   // Text; for Number the number is in m_number
+    std::string m_text; // Text; for Number the number is in m_number
     double m_number = 0;
     bool m_boolean = false;
     std::vector<std::unique_ptr<TJSONValue>> m_children;
 };
 
+// "empty", "null", "text", "number", "boolean", "object" or "array", as the error messages name them.
+[[nodiscard]] const char* JSONKindName(TJSONKind kind);
+
 struct TJSONParseResult
 {
     bool ok = false;
-    std::size_t offset = 0;     // where parsing stopped on failure
-    std::string message;        // what went wrong
+    std::size_t offset = 0; // where parsing stopped on failure
+    std::string message;    // what went wrong
 };
 
 // Parses Windows-1252 JSON text (up to its first zero byte) into root. Nesting deeper than

@@ -10,12 +10,16 @@ class TKMJSONObject
 {
 public:
     TKMJSONObject();
+    // The references point into the owned document, so the object is neither copied nor moved.
+    TKMJSONObject(const TKMJSONObject&) = delete;
+    TKMJSONObject& operator=(const TKMJSONObject&) = delete;
 
     // Replaces the content with the document of the file. Read failures are silent (twin fallback
     // when allowBackup); a missing or broken "Order"/"Adress" raises EJSONError.
     void Load(const std::filesystem::path& path, bool allowBackup);
     [[nodiscard]] bool IsValid() const { return m_order && m_adress && m_parts; }
-    // Whether entry index of Parts is an invoice position (not a text, heading or subtotal).
+    // Whether entry index of Parts is an invoice position (not a text, heading or subtotal). Raises
+    // EJSONError when the object is not valid or index is outside "Parts".
     [[nodiscard]] bool IsPositionLine(std::size_t index) const;
 
     [[nodiscard]] const std::string& DisplayText() const { return m_displayText; }
@@ -32,6 +36,10 @@ private:
     TJSONValue* m_parts = nullptr;
 };
 
-// The process-wide current order document.
+// The process-wide current order document (created on first use).
 TKMJSONObject& CurrentOrderDocument();
+// Replaces the current order document by a fresh empty instance; references into the old one die.
 void ResetCurrentOrderDocument();
+
+// "Invalid JSON Data", the caption of an order document that is not valid.
+inline constexpr const char* kInvalidJSONDataText = "Invalid JSON Data";

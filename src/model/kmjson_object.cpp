@@ -1,0 +1,71 @@
+#include "model/kmjson_object.h"
+
+#include <memory>
+
+TKMJSONObject::TKMJSONObject() : m_displayText(kInvalidJSONDataText) {}
+
+void TKMJSONObject::Load(const std::filesystem::path& path, bool allowBackup)
+{
+    m_displayText = kInvalidJSONDataText;
+    m_order = nullptr;
+    m_adress = nullptr;
+    m_parts = nullptr;
+    m_document.Clear();
+    if (path.empty())
+        return;
+    // Read failures are silent: an empty document fails below at element 0 of "Order".
+    (void)LoadJSONFileWithBackup(path, m_document, allowBackup);
+
+    // The references and the caption are taken only when every step succeeds, so an error leaves
+    // the object invalid.
+    TJSONValue& order = m_document["Order"].AsArray().Item(0);
+    TJSONValue& adress = order["Adress"].AsArray().Item(0);
+    TJSONValue& parts = order["Parts"].AsArray();
+    std::string caption =
+        order["PrintName"].AsText() + " " + order["PrintUID"].AsText() + " " + adress["adresssmart"].AsText();
+    m_order = &order;
+    m_adress = &adress;
+    m_parts = &parts;
+    m_displayText = std::move(caption);
+}
+
+bool TKMJSONObject::IsPositionLine(std::size_t index) const
+{
+    if (!m_parts)
+        throw EJSONError(kInvalidJSONDataText);
+    const std::string typLine = m_parts->Item(index)["TypLine"].AsText();
+    // Trimmed as Kalmora trims: control characters and blanks on both ends.
+    std::size_t first = 0;
+    while (first < typLine.size() && static_cast<unsigned char>(typLine[first]) <= 0x20)
+        ++first;
+    if (first == typLine.size())
+        return true;
+    switch (typLine[first]) {
+    case 'd':
+    case 'a':
+    case '-':
+    case 't':
+    case '\x81':
+        return false;
+    default:
+        return true;
+    }
+}
+
+namespace {
+std::unique_ptr<TKMJSONObject>& currentOrderDocumentSlot()
+{
+    static std::unique_ptr<TKMJSONObject> current = std::make_unique<TKMJSONObject>();
+    return current;
+}
+} // namespace
+
+TKMJSONObject& CurrentOrderDocument()
+{
+    return *currentOrderDocumentSlot();
+}
+
+void ResetCurrentOrderDocument()
+{
+    currentOrderDocumentSlot() = std::make_unique<TKMJSONObject>();
+}

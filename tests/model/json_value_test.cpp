@@ -1,0 +1,262 @@
+#include "model/json_value.h"
+
+#include <cmath>
+#include <string>
+
+#include "model_test_support.h"
+
+namespace {
+
+TJSONValue parsed(std::string_view text)
+{
+    TJSONValue root;
+    const TJSONParseResult result = ParseJSON(text, root);
+    EXPECT_TRUE(result.ok) << result.message << " at " << result.offset << " in " << text;
+    return root;
+}
+
+// ---- Conversions of one stored value
+
+struct ConversionCase
+{
+    const char* name;
+    std::string json; // the value as it stands in the file
+    std::string text;
+    double number;
+    std::int64_t integer;
+    bool boolean;
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ConversionCase kConversionCases[] = {
+    {"Text", R"("abc")", "abc", 0, 0, false},
+    {"TextInteger", R"("12")", "12", 12, 12, false},
+    {"TextDecimalPoint", R"("19.0")", "19.0", 19, 0, false},
+    {"TextDecimalComma", R"("19,5")", "19,5", 19.5, 0, false},
+    {"TextBlanksAround", R"(" 12 ")", " 12 ", 12, 12, false},
+    {"TextSigned", R"("-5")", "-5", -5, -5, false},
+    {"TextPlusSign", R"("+5")", "+5", 5, 5, false},
+    {"TextExponent", R"("1e3")", "1e3", 1000, 0, false},
+    {"TextLeadingPoint", R"(".5")", ".5", 0.5, 0, false},
+    {"TextTrailingGarbage", R"("12abc")", "12abc", 0, 0, false},
+    {"TextInfinity", R"("inf")", "inf", 0, 0, false},
+    {"TextNaN", R"("nan")", "nan", 0, 0, false},
+    {"TextHex", R"("0x10")", "0x10", 0, 0, false},
+    {"TextIntegerOverflow", R"("99999999999999999999")", "99999999999999999999", 1e20, 0, false},
+    {"TextEmpty", R"("")", "", 0, 0, false},
+    {"TextTrueUpper", R"("TRUE")", "TRUE", 0, 0, true},
+    {"TextTrueMixed", R"("True")", "True", 0, 0, true},
+    {"TextYes", R"("yes")", "yes", 0, 0, false},
+    {"TextTrueWithBlank", R"("true ")", "true ", 0, 0, false},
+    {"NumberFraction", "12.9", "12.9", 12.9, 12, true},
+    {"NumberNegativeFraction", "-12.9", "-12.9", -12.9, -12, true},
+    {"NumberZero", "0", "0", 0, 0, false},
+    {"NumberNegativeZero", "-0", "0", 0, 0, false},
+    {"NumberOne", "1", "1", 1, 1, true},
+    {"NumberTenth", "0.1", "0.1", 0.1, 0, true},
+    {"NumberThird", "0.33333333333333331", "0.333333333333333", 1.0 / 3, 0, true},
+    {"NumberFifteenDigits", "123456789012345", "123456789012345", 123456789012345.0, 123456789012345, true},
+    {"NumberSumOfTenths", "0.30000000000000004", "0.3", 0.30000000000000004, 0, true},
+    {"NumberExponent", "1.5E2", "150", 150, 150, true},
+    {"NumberHuge", "1e300", "1e+300", 1e300, INT64_MAX, true},
+    {"BooleanTrue", "true", "true", 1, 1, true},
+    {"BooleanFalse", "false", "false", 0, 0, false},
+    {"Null", "null", "", 0, 0, false},
+};
+
+class ConversionTest : public testing::TestWithParam<ConversionCase>
+{
+};
+
+TEST_P(ConversionTest, ConvertsByTheAccessRules)
+{
+    const ConversionCase& c = GetParam();
+    TJSONValue root = parsed("{\"v\":" + c.json + "}");
+    TJSONValue& v = root["v"];
+    EXPECT_EQ(v.AsText(), c.text);
+    EXPECT_DOUBLE_EQ(v.AsNumber(), c.number);
+    EXPECT_EQ(v.AsInteger(), c.integer);
+    EXPECT_EQ(v.AsBoolean(), c.boolean);
+    EXPECT_EQ(root.Count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ConversionTest, testing::ValuesIn(kConversionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JSONValueTest, MissingKeyIsAddedEmptyAndReadsAsNothing)
+{
+    TJSONValue root = parsed(R"({"a":1})");
+    TJSONValue& added = root["TaxRate"];
+    EXPECT_EQ(added.Kind(), TJSONKind::Empty);
+    EXPECT_EQ(added.Name(), "TaxRate");
+    EXPECT_EQ(added.AsText(), "");
+    EXPECT_EQ(added.AsNumber(), 0);
+    EXPECT_EQ(added.AsInteger(), 0);
+    EXPECT_FALSE(added.AsBoolean());
+    ASSERT_EQ(root.Count(), 2u);
+    EXPECT_EQ(&root.Child(1), &added);
+}
+
+TEST(JSONValueTest, LookupIgnoresAsciiCaseOnly)
+{
+    TJSONValue root = parsed(R"({"adresssmart":"Smart","\u00e4b":"lower"})");
+    EXPECT_EQ(root["AdressSmart"].AsText(), "Smart");
+    EXPECT_EQ(root["ADRESSSMART"].AsText(), "Smart");
+    EXPECT_EQ(root["\xe4"
+                   "b"]
+                  .AsText(),
+              "lower");
+    EXPECT_EQ(root.Find("\xc4"
+                        "B"),
+              nullptr); // letters beyond ASCII keep their case
+    EXPECT_EQ(root.Count(), 2u);
+}
+
+TEST(JSONValueTest, KeysWithPointsAreNeverPaths)
+{
+    TJSONValue root = parsed(R"({"Setup.TaxH":19,"Setup":{"TaxH":7}})");
+    EXPECT_EQ(root["setup.taxh"].AsNumber(), 19);
+    EXPECT_EQ(root["Setup"]["TaxH"].AsNumber(), 7);
+    EXPECT_EQ(root.Find("Skonto.Proz"), nullptr);
+    EXPECT_EQ(root["Skonto.Proz"].AsNumber(), 0);
+    EXPECT_EQ(root.Find("Skonto"), nullptr);
+}
+
+TEST(JSONValueTest, EmptyValueBecomesObjectOrArrayInPlace)
+{
+    TJSONValue root;
+    TJSONValue& list = root["Parts"].AsArray();
+    EXPECT_EQ(list.Kind(), TJSONKind::Array);
+    EXPECT_EQ(&list, root.Find("Parts"));
+    TJSONValue& object = root["Order"].AsObject();
+    EXPECT_EQ(object.Kind(), TJSONKind::Object);
+    root["Deep"]["Er"].SetInteger(3); // an empty value looked into becomes an object
+    EXPECT_EQ(root.ToJSON(false), R"({"Parts":[],"Order":{},"Deep":{"Er":3}})");
+}
+
+TEST(JSONValueTest, WritingAValueChangesItsKind)
+{
+    TJSONValue root = parsed(R"({"a":{"x":1},"b":[1,2],"c":"t"})");
+    root["a"].SetText("now text");
+    root["b"].SetNumber(2.5);
+    root["c"].SetBoolean(true);
+    EXPECT_EQ(root["a"].Kind(), TJSONKind::Text);
+    EXPECT_EQ(root["a"].Count(), 0u);
+    EXPECT_EQ(root["b"].Kind(), TJSONKind::Number);
+    EXPECT_EQ(root["c"].Kind(), TJSONKind::Boolean);
+    EXPECT_EQ(root.ToJSON(false), R"({"a":"now text","b":2.5,"c":true})");
+}
+
+TEST(JSONValueTest, ChildrenKeepTheirAddressesWhileKeysAreAdded)
+{
+    TJSONValue root;
+    TJSONValue& order = root["Order"].Add();
+    TJSONValue& parts = order["Parts"].AsArray();
+    TJSONValue& first = parts.Add();
+    for (int i = 0; i < 2000; ++i) {
+        root["k" + std::to_string(i)].SetInteger(i);
+        order["k" + std::to_string(i)].SetInteger(i);
+        parts.Add();
+    }
+    EXPECT_EQ(&root["Order"].Item(0), &order);
+    EXPECT_EQ(&order["Parts"], &parts);
+    EXPECT_EQ(&parts.Item(0), &first);
+}
+
+TEST(JSONValueTest, CopiesAreDeepAndAssignmentKeepsTheKey)
+{
+    TJSONValue root = parsed(R"({"a":{"x":[1,"two"]},"b":1})");
+    TJSONValue copy = root;
+    copy["a"]["x"].Item(0).SetText("changed");
+    EXPECT_EQ(root["a"]["x"].Item(0).AsNumber(), 1);
+    root["b"] = root["a"]; // assigned from a sibling: the key stays "b"
+    EXPECT_EQ(root.ToJSON(false), R"({"a":{"x":[1,"two"]},"b":{"x":[1,"two"]}})");
+    root["a"] = root["a"]["x"]; // assigned from its own descendant
+    EXPECT_EQ(root.ToJSON(false), R"({"a":[1,"two"],"b":{"x":[1,"two"]}})");
+}
+
+TEST(JSONValueTest, RemoveDropsTheMemberIgnoringCase)
+{
+    TJSONValue root = parsed(R"({"a":1,"B":2})");
+    EXPECT_TRUE(root.Remove("b"));
+    EXPECT_FALSE(root.Remove("b"));
+    EXPECT_EQ(root.ToJSON(false), R"({"a":1})");
+}
+
+// ---- Errors of the access rules
+
+struct ErrorCase
+{
+    const char* name;
+    std::string json;
+    void (*access)(TJSONValue& root);
+    std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ErrorCase kErrorCases[] = {
+    {"ObjectToText", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].AsText(); },
+     R"(Cannot convert "Order" from object to text)"},
+    {"ArrayToNumber", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].AsNumber(); },
+     R"(Cannot convert "Parts" from array to number)"},
+    {"ArrayToInteger", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].AsInteger(); },
+     R"(Cannot convert "Parts" from array to number)"},
+    {"ObjectToBoolean", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].AsBoolean(); },
+     R"(Cannot convert "Order" from object to boolean)"},
+    {"TextToArray", R"({"Order":"x"})", [](TJSONValue& r) { (void)r["Order"].AsArray(); },
+     R"(Cannot convert "Order" from text to array)"},
+    {"NullToObject", R"({"Adress":null})", [](TJSONValue& r) { (void)r["Adress"].AsObject(); },
+     R"(Cannot convert "Adress" from null to object)"},
+    {"ArrayToObject", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].AsObject(); },
+     R"(Cannot convert "Order" from array to object)"},
+    {"NumberLookedInto", R"({"ID":12})", [](TJSONValue& r) { (void)r["ID"]["x"]; },
+     R"(Cannot look up "x": cannot convert "ID" from number to object)"},
+    {"LookupInRootArray", R"([{"Order":[]}])", [](TJSONValue& r) { (void)r["Order"]; },
+     R"(Cannot look up "Order": cannot convert "" from array to object)"},
+    {"ElementOfEmptyArray", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].AsArray().Item(0); },
+     R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"ElementBeyondEnd", R"({"Order":[1,2]})", [](TJSONValue& r) { (void)r["Order"].Item(2); },
+     R"(Index 2 out of range of array "Order" with 2 elements)"},
+    {"ElementOfObject", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].Item(0); },
+     R"(Cannot convert "Order" from object to array)"},
+    {"AddToText", R"({"Parts":"x"})", [](TJSONValue& r) { (void)r["Parts"].Add(); },
+     R"(Cannot convert "Parts" from text to array)"},
+};
+
+class AccessErrorTest : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(AccessErrorTest, RaisesNamingKeyAndKinds)
+{
+    TJSONValue root = parsed(GetParam().json);
+    EXPECT_THROW_MSG(GetParam().access(root), EJSONError, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AccessErrorTest, testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JSONValueTest, ErrorsAreSystemErrors)
+{
+    TJSONValue root = parsed(R"({"Order":{}})");
+    EXPECT_THROW((void)root["Order"].AsText(), EKMError);
+}
+
+TEST(JSONValueTest, ConstAccessNeverAdds)
+{
+    const TJSONValue root = parsed(R"({"a":[1]})");
+    EXPECT_EQ(root.Find("b"), nullptr);
+    EXPECT_EQ(root.Find("A")->Item(0).AsInteger(), 1);
+    EXPECT_THROW((void)root.Find("a")->Item(1), EJSONError);
+    EXPECT_EQ(root.Count(), 1u);
+}
+
+} // namespace

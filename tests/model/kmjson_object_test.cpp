@@ -1,0 +1,240 @@
+#include "model/kmjson_object.h"
+
+#include <string>
+
+#include "model_test_support.h"
+
+namespace {
+
+class OrderDocumentTest : public ModelFileTest
+{
+protected:
+    // Loads the text as an order file through the public Load.
+    void loadText(const std::string& text)
+    {
+        writeBytes(file("order.json"), text);
+        m_object.Load(file("order.json"), true);
+    }
+    void expectInvalid() const
+    {
+        EXPECT_FALSE(m_object.IsValid());
+        EXPECT_EQ(m_object.Order(), nullptr);
+        EXPECT_EQ(m_object.Adress(), nullptr);
+        EXPECT_EQ(m_object.Parts(), nullptr);
+        EXPECT_EQ(m_object.DisplayText(), "Invalid JSON Data");
+    }
+
+    TKMJSONObject m_object;
+};
+
+const std::string kMinimalOrder =
+    R"({"Order":[{"ID":12,"PrintName":"Rechnung","PrintUID":"-1","Adress":[{"adresssmart":"Meier, Berlin"}],"Parts":[]}]})";
+
+TEST_F(OrderDocumentTest, StartsEmptyAndInvalid)
+{
+    expectInvalid();
+    EXPECT_EQ(m_object.Document().Kind(), TJSONKind::Empty);
+}
+
+TEST_F(OrderDocumentTest, MinimalOrderLoadsValidWithCaption)
+{
+    loadText(kMinimalOrder);
+    ASSERT_TRUE(m_object.IsValid());
+    EXPECT_EQ(m_object.DisplayText(), "Rechnung -1 Meier, Berlin");
+    EXPECT_EQ((*m_object.Order())["ID"].AsInteger(), 12);
+    EXPECT_EQ(m_object.Parts()->Count(), 0u);
+    EXPECT_EQ(m_object.Order(), &m_object.Document()["Order"].Item(0));
+}
+
+TEST_F(OrderDocumentTest, CaptionReadsAdressSmartInAnyCase)
+{
+    loadText(R"({"Order":[{"PrintName":"R","PrintUID":"7","Adress":[{"AdressSmart":"Smart"}],"Parts":[]}]})");
+    EXPECT_EQ(m_object.DisplayText(), "R 7 Smart");
+}
+
+TEST_F(OrderDocumentTest, MissingPartsBecomeAnEmptyArray)
+{
+    loadText(R"({"Order":[{"Adress":[{}]}]})");
+    ASSERT_TRUE(m_object.IsValid());
+    EXPECT_EQ(m_object.Parts()->Kind(), TJSONKind::Array);
+    EXPECT_EQ(m_object.Parts()->Count(), 0u);
+    EXPECT_EQ(m_object.DisplayText(), "  ");
+}
+
+TEST_F(OrderDocumentTest, SampleOrderFromKalmora)
+{
+    m_object.Load(std::filesystem::path(XR_TEST_DATA_DIR) / "order_small.json", true);
+    ASSERT_TRUE(m_object.IsValid());
+    EXPECT_EQ(m_object.DisplayText(), "Rechnung 2024-0017 M\xfcller GmbH, Hauptstra\xdf"
+                                      "e 1, 12345 Berlin");
+    TJSONValue& order = *m_object.Order();
+    EXPECT_EQ(order["setup.taxh"].AsNumber(), 19);
+    EXPECT_TRUE(m_object.Document()["NettoPrices"].AsBoolean());
+    EXPECT_EQ(m_object.Parts()->Item(0)["Description1"].AsText(), "Schraube \x80");
+    EXPECT_EQ(m_object.Parts()->Item(3)["TaxRate"].AsNumber(), 19);
+    EXPECT_EQ(m_object.Parts()->Item(3)["Quantity"].AsNumber(), 3);
+    EXPECT_EQ((*m_object.Adress())["r2"].AsText(), "Einkauf");
+}
+
+TEST_F(OrderDocumentTest, IdAsTextOrFractionReadsAsInteger)
+{
+    loadText(R"({"Order":[{"ID":"12","Adress":[{}]}]})");
+    EXPECT_EQ((*m_object.Order())["ID"].AsInteger(), 12);
+    loadText(R"({"Order":[{"ID":12.9,"Adress":[{}]}]})");
+    EXPECT_EQ((*m_object.Order())["ID"].AsInteger(), 12);
+}
+
+TEST_F(OrderDocumentTest, ReadingAMissingTaxRateAddsIt)
+{
+    loadText(R"({"Order":[{"Adress":[{}],"Parts":[{"Price":1}]}]})");
+    TJSONValue& position = m_object.Parts()->Item(0);
+    EXPECT_EQ(position["TaxRate"].AsNumber(), 0);
+    EXPECT_NE(position.Find("TaxRate"), nullptr);
+    EXPECT_EQ(position.Count(), 2u);
+}
+
+TEST_F(OrderDocumentTest, NettoPricesAsTextOrNumber)
+{
+    loadText(R"({"NettoPrices":"TRUE","Order":[{"Adress":[{}]}]})");
+    EXPECT_TRUE(m_object.Document()["NettoPrices"].AsBoolean());
+    loadText(R"({"NettoPrices":1,"Order":[{"Adress":[{}]}]})");
+    EXPECT_TRUE(m_object.Document()["NettoPrices"].AsBoolean());
+}
+
+TEST_F(OrderDocumentTest, EmptyPathStaysInvalidWithoutError)
+{
+    loadText(kMinimalOrder);
+    EXPECT_NO_THROW(m_object.Load({}, true));
+    expectInvalid();
+    EXPECT_EQ(m_object.Document().Count(), 0u);
+}
+
+struct BrokenOrderCase
+{
+    const char* name;
+    const char* text; // nullptr: no file at all
+    const char* message;
+};
+
+void PrintTo(const BrokenOrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const BrokenOrderCase kBrokenOrders[] = {
+    {"MissingFile", nullptr, R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"Unparsable", R"({"Order":[{)", R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"ByteOrderMark", "\xef\xbb\xbf{\"Order\":[{\"Adress\":[{}]}]}",
+     R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"RootArray", R"([{"Order":[]}])", R"(Cannot look up "Order": cannot convert "" from array to object)"},
+    {"NoOrder", R"({"x":1})", R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"EmptyOrder", R"({"Order":[]})", R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"OrderIsObject", R"({"Order":{"Adress":[{}]}})", R"(Cannot convert "Order" from object to array)"},
+    {"NoAdress", R"({"Order":[{"Parts":[]}]})", R"(Index 0 out of range of array "Adress" with 0 elements)"},
+    {"AdressIsText", R"({"Order":[{"Adress":"x"}]})", R"(Cannot convert "Adress" from text to array)"},
+    {"PartsIsObject", R"({"Order":[{"Adress":[{}],"Parts":{}}]})", R"(Cannot convert "Parts" from object to array)"},
+    {"PrintNameIsObject", R"({"Order":[{"Adress":[{}],"PrintName":{}}]})",
+     R"(Cannot convert "PrintName" from object to text)"},
+};
+
+class BrokenOrderTest : public OrderDocumentTest, public testing::WithParamInterface<BrokenOrderCase>
+{
+};
+
+TEST_P(BrokenOrderTest, RaisesTheLayerErrorAndStaysInvalid)
+{
+    // A valid load first, so that stale references would show.
+    loadText(kMinimalOrder);
+    ASSERT_TRUE(m_object.IsValid());
+    if (GetParam().text)
+        writeBytes(file("order.json"), GetParam().text);
+    else
+        std::filesystem::remove(file("order.json"));
+    EXPECT_THROW_MSG(m_object.Load(file("order.json"), true), EJSONError, GetParam().message);
+    expectInvalid();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BrokenOrderTest, testing::ValuesIn(kBrokenOrders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderDocumentTest, CorruptOrderWithIntactTwinLoadsTheTwin)
+{
+    writeBytes(file("order.~json"), kMinimalOrder);
+    loadText(R"({"Order":[{"Adr)");
+    EXPECT_TRUE(m_object.IsValid());
+    EXPECT_EQ(m_object.DisplayText(), "Rechnung -1 Meier, Berlin");
+}
+
+TEST_F(OrderDocumentTest, TwinIsIgnoredWhenBackupIsNotAllowed)
+{
+    writeBytes(file("order.~json"), kMinimalOrder);
+    writeBytes(file("order.json"), "{");
+    EXPECT_THROW(m_object.Load(file("order.json"), false), EJSONError);
+    expectInvalid();
+}
+
+struct PositionLineCase
+{
+    const char* name;
+    const char* typLine; // nullptr: key missing
+    bool position;
+};
+
+void PrintTo(const PositionLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PositionLineCase kPositionLines[] = {
+    {"Missing", nullptr, true},      {"Empty", "", true},         {"Blank", "  ", true},
+    {"Article", "p", true},          {"Text", "t", false},        {"Heading", "d", false},
+    {"Subtotal", "a", false},        {"Dash", "-", false},        {"Byte81", "\\u0081", false},
+    {"LeadingBlanks", "  d", false}, {"UpperD", "D", true},       {"UpperT", "T", true},
+    {"UpperA", "A", true},           {"LaterLetter", "xd", true}, {"Word", "text", false},
+};
+
+class PositionLineTest : public OrderDocumentTest, public testing::WithParamInterface<PositionLineCase>
+{
+};
+
+TEST_P(PositionLineTest, FollowsTheFirstCharacterOfTypLine)
+{
+    const PositionLineCase& c = GetParam();
+    const std::string part = c.typLine ? std::string(R"({"TypLine":")") + c.typLine + "\"}" : "{}";
+    loadText(R"({"Order":[{"Adress":[{}],"Parts":[{"TypLine":"x"},)" + part + "]}]}");
+    ASSERT_TRUE(m_object.IsValid());
+    EXPECT_EQ(m_object.IsPositionLine(1), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PositionLineTest, testing::ValuesIn(kPositionLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderDocumentTest, PositionLineOutsidePartsRaises)
+{
+    EXPECT_THROW((void)m_object.IsPositionLine(0), EJSONError);
+    loadText(kMinimalOrder);
+    EXPECT_THROW((void)m_object.IsPositionLine(0), EJSONError);
+}
+
+TEST_F(OrderDocumentTest, ReferencesStayValidWhileTheWriterAddsKeys)
+{
+    m_object.Load(std::filesystem::path(XR_TEST_DATA_DIR) / "order_small.json", true);
+    TJSONValue* order = m_object.Order();
+    TJSONValue* parts = m_object.Parts();
+    m_object.Document()["PartsIsNormalized"].SetBoolean(true);
+    for (int i = 0; i < 100; ++i)
+        (void)(*order)["Extra" + std::to_string(i)];
+    EXPECT_EQ(&m_object.Document()["Order"].Item(0), order);
+    EXPECT_EQ(&(*order)["Parts"], parts);
+}
+
+TEST(CurrentOrderDocumentTest, ResetGivesAFreshEmptyInstance)
+{
+    CurrentOrderDocument().Document()["x"].SetText("y");
+    ResetCurrentOrderDocument();
+    EXPECT_EQ(CurrentOrderDocument().Document().Kind(), TJSONKind::Empty);
+    EXPECT_FALSE(CurrentOrderDocument().IsValid());
+    EXPECT_EQ(CurrentOrderDocument().DisplayText(), "Invalid JSON Data");
+}
+
+} // namespace
