@@ -1,0 +1,175 @@
+#pragma once
+
+// Helpers for tests of the pipe link: a private program temporary folder, a forwarding platform that tests
+// override to inject failures, and a pipe server on a thread that is always stopped.
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace pipetest {
+
+// Points TMPDIR at a fresh folder for the life of the object, so the pipes folder is private to the test.
+class ScopedTempDir
+{
+public:
+    ScopedTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "xrpipe-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+        if (const char* old = std::getenv("TMPDIR"))
+            m_old = old;
+        ::setenv("TMPDIR", m_path.c_str(), 1);
+    }
+    ~ScopedTempDir()
+    {
+        if (m_old)
+            ::setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    std::optional<std::string> m_old;
+};
+
+// Forwards every operation to the operating system; tests override single operations.
+class ForwardingPlatform : public IPlatform
+{
+public:
+    PipeOpenResult openPipe(std::string_view name) override { return os().openPipe(name); }
+    std::uint32_t waitPipe(std::string_view name, std::uint32_t timeoutMs) override
+    {
+        return os().waitPipe(name, timeoutMs);
+    }
+    PipeIoResult readPipe(PipeHandle handle, void* buffer, std::size_t size) override
+    {
+        return os().readPipe(handle, buffer, size);
+    }
+    PipeIoResult writePipe(PipeHandle handle, const void* data, std::size_t size) override
+    {
+        return os().writePipe(handle, data, size);
+    }
+    void closePipe(PipeHandle handle) override { os().closePipe(handle); }
+    PipeOpenResult listenPipe(std::string_view name, int backlog) override { return os().listenPipe(name, backlog); }
+    PipeOpenResult acceptPipe(PipeHandle listener, int timeoutMs) override
+    {
+        return os().acceptPipe(listener, timeoutMs);
+    }
+    void closeListener(PipeHandle listener) override { os().closeListener(listener); }
+    std::uint32_t currentProcessId() override { return os().currentProcessId(); }
+    std::uint32_t parentProcessId() override { return os().parentProcessId(); }
+    std::uint64_t tickMs() override { return os().tickMs(); }
+    void sleepMs(std::uint32_t ms) override { os().sleepMs(ms); }
+    std::string fullPathName(std::string_view path) override { return os().fullPathName(path); }
+    std::string universalName(std::string_view path) override { return os().universalName(path); }
+    MappedFile mapFileReadOnly(const std::filesystem::path& path, std::uint32_t& error) override
+    {
+        return os().mapFileReadOnly(path, error);
+    }
+
+protected:
+    static IPlatform& os() { return systemPlatform(); }
+};
+
+// Installs a platform for the life of the object.
+class ScopedPlatform
+{
+public:
+    explicit ScopedPlatform(IPlatform& replacement) { setPlatformForTesting(&replacement); }
+    ~ScopedPlatform() { setPlatformForTesting(nullptr); }
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+};
+
+// Offers a pipe and serves each client on a background thread with the handler, one after the other.
+// The handler owns nothing: the server closes the connection after it returns. stop() (or the destructor)
+// ends the thread; the listener always uses the operating system's platform.
+class TestPipeServer
+{
+public:
+    using Handler = std::function<void(PipeHandle connection)>;
+
+    TestPipeServer(std::string name, Handler handler, int backlog = 8) : m_handler(std::move(handler))
+    {
+        PipeOpenResult listener = systemPlatform().listenPipe(name, backlog);
+        if (listener.handle == kInvalidPipeHandle)
+            throw std::runtime_error("listenPipe failed: " + std::to_string(listener.error));
+        m_listener = listener.handle;
+    }
+    ~TestPipeServer() { stop(); }
+    TestPipeServer(const TestPipeServer&) = delete;
+    TestPipeServer& operator=(const TestPipeServer&) = delete;
+
+    // Starts serving clients (a server that is never started keeps its clients waiting in the backlog).
+    void start()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                PipeOpenResult client = systemPlatform().acceptPipe(m_listener, 10);
+                if (client.handle == kInvalidPipeHandle)
+                    continue;
+                ++m_connections;
+                m_handler(client.handle);
+                systemPlatform().closePipe(client.handle);
+            }
+        });
+    }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener != kInvalidPipeHandle)
+            systemPlatform().closeListener(m_listener);
+        m_listener = kInvalidPipeHandle;
+    }
+
+    [[nodiscard]] int connections() const { return m_connections; }
+    [[nodiscard]] PipeHandle listener() const { return m_listener; }
+
+private:
+    Handler m_handler;
+    PipeHandle m_listener = kInvalidPipeHandle;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+// Reads until the peer closes; all bytes that arrived.
+inline std::string readToEnd(PipeHandle connection)
+{
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+        PipeIoResult r = systemPlatform().readPipe(connection, buffer, sizeof(buffer));
+        if (!r.ok || r.bytes == 0)
+            return all;
+        all.append(buffer, r.bytes);
+    }
+}
+
+// Writes raw bytes on a connection.
+inline void writeRaw(PipeHandle connection, std::string_view bytes)
+{
+    (void)systemPlatform().writePipe(connection, bytes.data(), bytes.size());
+}
+
+} // namespace pipetest
