@@ -16,6 +16,10 @@ struct EncodeCase
     int year, month, day, hour, minute, second, millisecond;
     double expected; // 0 for an impossible date
 };
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const EncodeCase kEncodeCases[] = {
     {"reference_day", 1899, 12, 30, 0, 0, 0, 0, 0.0},
     {"day_after_reference", 1899, 12, 31, 0, 0, 0, 0, 1.0},
@@ -112,6 +116,10 @@ struct ReadCase
     bool valid;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const ReadCase kReadCases[] = {
     {"full", "2024-03-01T13:45:30.250", true, 2024, 3, 1, 13, 45, 30, 250},
     {"full_with_z", "2024-03-01T13:45:30.250Z", true, 2024, 3, 1, 13, 45, 30, 250},
@@ -189,6 +197,10 @@ struct WriteCase
     const char* xml;
     const char* german;
 };
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const WriteCase kWriteCases[] = {
     {"padded_parts", encodeDateTime(2024, 3, 1, 4, 5, 6, 7), "2024-03-01T04:05:06.007Z", "2024-03-01", "01.03.2024"},
     {"end_of_day", encodeDateTime(2024, 12, 31, 23, 59, 59, 999), "2024-12-31T23:59:59.999Z", "2024-12-31",

@@ -21,6 +21,10 @@ struct HighByte
     char32_t codePoint;
     const char* utf8;
 };
+void PrintTo(const HighByte& c, std::ostream* os)
+{
+    *os << "byte " << static_cast<int>(c.byte);
+}
 const HighByte kHighBytes[] = {
     {0x80, 0x20AC, "\xe2\x82\xac"}, {0x81, 0x0081, "\xc2\x81"},     {0x82, 0x201A, "\xe2\x80\x9a"},
     {0x83, 0x0192, "\xc6\x92"},     {0x84, 0x201E, "\xe2\x80\x9e"}, {0x85, 0x2026, "\xe2\x80\xa6"},
@@ -90,6 +94,10 @@ struct Utf8Case
     std::string utf8;
     std::string cp1252;
 };
+void PrintTo(const Utf8Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const Utf8Case kUtf8Cases[] = {
     {"ascii", "Rechnung 2024", "Rechnung 2024"},
     {"empty", "", ""},
@@ -137,6 +145,10 @@ struct Utf16Case
     std::u16string utf16;
     std::string cp1252;
 };
+void PrintTo(const Utf16Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const Utf16Case kUtf16Cases[] = {
     {"umlaut", u"\u00e4", "\xe4"},
     {"euro", u"\u20ac", "\x80"},
@@ -174,6 +186,10 @@ struct CaseCase
     std::string lower;
     std::string upper;
 };
+void PrintTo(const CaseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const CaseCase kCaseCases[] = {
     {"ascii", "abc xyz 09", "ABC XYZ 09"},
     {"umlauts", "\xe4\xf6\xfc", "\xc4\xd6\xdc"},

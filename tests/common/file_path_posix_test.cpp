@@ -12,6 +12,10 @@ struct PathCase
     std::string cp1252;
     std::string native;
 };
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const PathCase kPathCases[] = {
     {"ascii", "/tmp/a.json", "/tmp/a.json"},
     {"umlaut", "/data/Auftr\xe4ge/\xfc.txt", "/data/Auftr\xc3\xa4ge/\xc3\xbc.txt"},

@@ -14,6 +14,10 @@ struct HashCase
     std::string text;
     std::uint32_t hash;
 };
+void PrintTo(const HashCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 const HashCase kHashCases[] = {
     {"empty", "", 0},
     {"one_char", "A", 65},
