@@ -1,3 +1,4 @@
 # xr_add_fuzzer(<target> <libraries>) lines, one per fuzz target
+xr_add_fuzzer(fuzz_json xr_model)
 xr_add_fuzzer(fuzz_cp1252 xr_common)
 xr_add_fuzzer(fuzz_iso_date xr_common)
