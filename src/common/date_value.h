@@ -15,7 +15,8 @@ struct DateParts
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
-// Calendar parts of a date value (millisecond rounding as the date value holds it).
+// Calendar parts of a date value, rounded to the nearest millisecond (a time within half a millisecond of
+// midnight belongs to the next day); all parts 0 for a value that is not finite or lies outside years 1-9999.
 [[nodiscard]] DateParts decodeDateTime(TDateTime value);
 
 // Reads "yyyy-mm-ddThh:nn:ss.zzz" (an optional trailing "Z" is ignored) by fixed character positions;

@@ -22,7 +22,8 @@ void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
 // Reads the whole file; up to 100 tries, 100 ms apart, when the file exists but cannot be read.
 // Missing file: std::nullopt at once.
 [[nodiscard]] std::optional<std::string> readFileBytes(const std::filesystem::path& path);
-// Deletes the file; with retries up to 100 tries 100 ms apart, else once. A missing file counts as deleted.
+// Deletes the file (a symbolic link itself, never its target); with retries up to 100 tries 100 ms apart,
+// else once. A missing file counts as deleted; a folder of that name is never removed and counts as a failure.
 bool deleteFileRetry(const std::filesystem::path& path, bool withRetries);
 // Copies a file over any existing target, creating the target folder; up to 10 tries, waiting 100 ms
 // after the first failure and 100 ms longer after each further one.
