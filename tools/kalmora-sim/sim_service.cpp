@@ -148,9 +148,10 @@ std::string SimService::anyQuery(std::string_view parameters)
     const SimQueryResult result = runReadOnlyQuery(m_databaseFolder, std::string(parts[1]));
     if (!result.ok())
         return result.error;
-    if (!writePrivateFile(resultFile, encodeSimDataset(result)))
+    const SimDataset dataset = encodeSimDataset(result);
+    if (!writePrivateFile(resultFile, dataset.fileBytes))
         return "Ergebnisdatei kann nicht geschrieben werden: " + std::string(parts[3]);
-    return fieldDefinitionsText(result.fields);
+    return dataset.fieldDefinitions;
 }
 
 std::string SimService::simOpen(std::string_view parameters)

@@ -36,8 +36,14 @@ private:
     std::uint32_t m_processId;
 };
 
-// The dataset file ("vds") of a query result: signature, rows, values by the field type codes.
-[[nodiscard]] std::string encodeSimDataset(const SimQueryResult& result);
+// A query result as Kalmora hands it over: the dataset file ("vds") and the field definitions answer.
+struct SimDataset
+{
+    std::string fileBytes;
+    std::string fieldDefinitions;
+};
+// Encodes a query result. Throws EKMError when a field type cannot be held.
+[[nodiscard]] SimDataset encodeSimDataset(const SimQueryResult& result);
 
 // Whether path names a file directly inside folder (after resolving links of the folder part); the file
 // itself must not be a link.

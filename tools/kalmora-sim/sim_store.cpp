@@ -187,6 +187,24 @@ double dateOf(const RawValue& value)
     return numberOf(value);
 }
 
+// Lets a statement read tables and call functions, nothing else: no writes, no ATTACH of other database
+// files (which sqlite3_stmt_readonly lets pass), no PRAGMA.
+int readOnlyAuthorizer(void* refused, int action, const char*, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        *static_cast<bool*>(refused) = true;
+        return SQLITE_DENY;
+    }
+}
+
+constexpr const char* kReadOnlyOnly = "Nur lesende SQL-Anweisungen erlaubt";
+
 } // namespace
 
 fs::path simOrderFile(const fs::path& databaseFolder, std::int64_t orderId)
@@ -235,12 +253,14 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
         return result;
     }
     sqlite3_busy_timeout(db.get(), 2000);
+    bool refused = false;
+    sqlite3_set_authorizer(db.get(), readOnlyAuthorizer, &refused);
 
     const std::string utf8 = toUtf8FromCp1252(sql);
     sqlite3_stmt* rawStatement = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db.get(), utf8.c_str(), static_cast<int>(utf8.size()), &rawStatement, &tail) != SQLITE_OK) {
-        result.error = errorOf(db.get());
+        result.error = refused ? std::string(kReadOnlyOnly) : errorOf(db.get());
         return result;
     }
     StatementHandle statement(rawStatement);
@@ -256,7 +276,7 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
         }
     }
     if (!sqlite3_stmt_readonly(statement.get())) {
-        result.error = "Nur lesende SQL-Anweisungen erlaubt";
+        result.error = kReadOnlyOnly;
         return result;
     }
 
@@ -369,25 +389,4 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
         result.rows.push_back(std::move(row));
     }
     return result;
-}
-
-std::string fieldDefinitionsText(const std::vector<SimField>& fields)
-{
-    std::string text;
-    for (const SimField& field : fields) {
-        const bool quote = field.name.find_first_of(",\"\r\n ") != std::string::npos;
-        if (quote) {
-            text += '"';
-            for (char c : field.name) {
-                if (c == '"')
-                    text += '"';
-                text += c;
-            }
-            text += '"';
-        } else {
-            text += field.name;
-        }
-        text += "," + std::to_string(field.typeCode) + "," + std::to_string(field.size) + "\r\n";
-    }
-    return text;
 }

@@ -42,6 +42,3 @@ void initSimDatabase(const std::filesystem::path& databaseFolder);
 // Runs one SQL statement (Windows-1252) on a read-only connection to the database folder. Statements
 // that could change the database, several statements and SQL errors give an error text.
 [[nodiscard]] SimQueryResult runReadOnlyQuery(const std::filesystem::path& databaseFolder, const std::string& sql);
-
-// The field definitions text of a result: one CSV line "name,type code,size" per field, each ending in CR LF.
-[[nodiscard]] std::string fieldDefinitionsText(const std::vector<SimField>& fields);
