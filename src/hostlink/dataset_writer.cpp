@@ -178,42 +178,43 @@ void TDatasetWriter::beginRow(std::int32_t rowHead)
     m_inRow = true;
 }
 
-int TDatasetWriter::nextTypeCode()
+int TDatasetWriter::nextTypeCode() const
 {
     if (!m_inRow || m_next >= m_typeCodes.size())
         throw std::logic_error("TDatasetWriter: more values than fields");
-    return m_typeCodes[m_next++];
+    return m_typeCodes[m_next];
 }
 
 void TDatasetWriter::addNull()
 {
     (void)nextTypeCode();
     m_encoder.boolean(true);
+    ++m_next;
 }
 
 void TDatasetWriter::addInteger(std::int64_t value)
 {
     const int typeCode = nextTypeCode();
-    m_encoder.boolean(false);
     switch (valueClassOf(typeCode)) {
     case TValueClass::Integer:
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
             throw std::logic_error("TDatasetWriter: integer out of the 32-bit range");
-        m_encoder.integer(value);
-        return;
+        m_encoder.boolean(false).integer(value);
+        break;
     case TValueClass::Number:
         if (typeCode == static_cast<int>(TFieldType::ftLargeint))
-            m_encoder.int64(value);
+            m_encoder.boolean(false).int64(value);
         else
-            m_encoder.extended(static_cast<double>(value));
-        return;
+            m_encoder.boolean(false).extended(static_cast<double>(value));
+        break;
     case TValueClass::Boolean:
-        m_encoder.boolean(value != 0);
-        return;
+        m_encoder.boolean(false).boolean(value != 0);
+        break;
     case TValueClass::Text:
-        m_encoder.text(std::to_string(value));
-        return;
+        m_encoder.boolean(false).text(std::to_string(value));
+        break;
     }
+    ++m_next;
 }
 
 void TDatasetWriter::addNumber(double value)
@@ -222,6 +223,7 @@ void TDatasetWriter::addNumber(double value)
     if (valueClassOf(typeCode) != TValueClass::Number)
         throw std::logic_error("TDatasetWriter: a number for a field of another kind");
     m_encoder.boolean(false).extended(value);
+    ++m_next;
 }
 
 void TDatasetWriter::addBoolean(bool value)
@@ -230,6 +232,7 @@ void TDatasetWriter::addBoolean(bool value)
     if (valueClassOf(typeCode) != TValueClass::Boolean)
         throw std::logic_error("TDatasetWriter: a boolean for a field of another kind");
     m_encoder.boolean(false).boolean(value);
+    ++m_next;
 }
 
 void TDatasetWriter::addText(std::string_view cp1252)
@@ -238,6 +241,7 @@ void TDatasetWriter::addText(std::string_view cp1252)
     if (valueClassOf(typeCode) != TValueClass::Text)
         throw std::logic_error("TDatasetWriter: a text for a field of another kind");
     m_encoder.boolean(false).text(cp1252);
+    ++m_next;
 }
 
 void TDatasetWriter::endRow()

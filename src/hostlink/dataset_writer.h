@@ -106,7 +106,7 @@ public:
     [[nodiscard]] std::string finish();
 
 private:
-    int nextTypeCode();
+    [[nodiscard]] int nextTypeCode() const; // the type code of the field whose value comes next
 
     std::vector<int> m_typeCodes;
     std::size_t m_next = 0;

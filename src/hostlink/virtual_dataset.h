@@ -77,6 +77,8 @@ struct TFieldDef
     int typeCode = 0;
     int size = 0;
     bool required = false;
+
+    friend bool operator==(const TFieldDef&, const TFieldDef&) = default;
 };
 
 class TVirtualDataSet;

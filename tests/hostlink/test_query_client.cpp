@@ -1,0 +1,292 @@
+#include "hostlink/query_client.h"
+
+#include "common/file_routines.h"
+#include "common/retry_wait_recorder.h"
+#include "common/temp_folder.h"
+#include "dataset_test_support.h"
+#include "hostlink/dataset_writer.h"
+#include "platform/pipe_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using dstest::dumpRows;
+
+// Field definitions in failure messages.
+void PrintTo(const TFieldDef& def, std::ostream* os)
+{
+    *os << "{" << def.name << "," << def.typeCode << "," << def.size << "}";
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+// Plays Kalmora for RunQuery: records every command and answers "ANYQUERY" through a handler that gets the
+// parameter parts (folder, SQL, "vds", result path).
+class QueryClientTest : public testing::Test
+{
+protected:
+    using AnyQuery = std::function<std::string(const std::vector<std::string>& parts)>;
+
+    void SetUp() override
+    {
+        setHostCommandForTesting([this](std::string_view command, std::string_view parameters) {
+            commands.emplace_back(command);
+            if (command == "DBPATH")
+                return dbPathAnswer;
+            if (command == "ANYQUERY") {
+                parts.clear();
+                std::size_t start = 0;
+                while (true) {
+                    const std::size_t end = parameters.find('\x08', start);
+                    parts.emplace_back(parameters.substr(start, end - start));
+                    if (end == std::string_view::npos)
+                        break;
+                    start = end + 1;
+                }
+                resultPath = pathFromCp1252(parts.back());
+                return anyQuery ? anyQuery(parts) : std::string();
+            }
+            return std::string();
+        });
+    }
+    void TearDown() override { setHostCommandForTesting({}); }
+
+    // An answer that writes the table's rows as the result file and lists its fields.
+    static AnyQuery answerWith(const TVirtualDataSet& table)
+    {
+        return [&table](const std::vector<std::string>& p) {
+            EXPECT_TRUE(saveDatasetFile(table, pathFromCp1252(p.at(3))));
+            return fieldDefinitionsText(table);
+        };
+    }
+
+    static AnyQuery answerWithBytes(std::string bytes, std::string definitions)
+    {
+        return [bytes, definitions](const std::vector<std::string>& p) {
+            EXPECT_TRUE(saveFileBytes(pathFromCp1252(p.at(3)), bytes));
+            return definitions;
+        };
+    }
+
+    [[nodiscard]] bool resultFileExists() const { return std::filesystem::exists(resultPath); }
+
+    pipetest::ScopedTempDir tempDir; // a private program temporary folder
+    RetryWaitRecorder waits;
+    std::vector<std::string> commands;
+    std::vector<std::string> parts;
+    std::filesystem::path resultPath;
+    std::string dbPathAnswer = "/srv/kalmora/db";
+    AnyQuery anyQuery;
+};
+
+TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)
+{
+    TVirtualDataSet kalmora;
+    kalmora.defineFields({{"ID", 3, 0, false}, {"ID_ORDER", 1, 20, false}, {"Date", 11, 0, false}});
+    kalmora.open();
+    for (const auto& [id, number, day] : {std::tuple{17, "R-100", 1}, std::tuple{23, "R-101", 3}}) {
+        kalmora.Append();
+        kalmora.field(0).setInteger(id);
+        kalmora.field(1).setString(number);
+        kalmora.field(2).setDateTime(encodeDateTime(2020, 2, day));
+        kalmora.Post();
+    }
+    anyQuery = answerWith(kalmora);
+
+    TQueryResult result = RunQuery("SELECT 1", "/data/db");
+    EXPECT_EQ(result.error, "");
+    ASSERT_TRUE(result.table);
+    EXPECT_TRUE(result.table->active());
+    EXPECT_FALSE(result.table->Eof());
+    EXPECT_EQ(result.table->FieldByName("id_order").asString(), "R-100"); // positioned on the first row
+    EXPECT_EQ(dumpRows(*result.table), (Rows{{"17", "R-100", "01.02.2020"}, {"23", "R-101", "03.02.2020"}}));
+    EXPECT_EQ(commands, (std::vector<std::string>{"ANYQUERY"}));
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0], "/data/db/");
+    EXPECT_EQ(parts[1], "SELECT 1");
+    EXPECT_EQ(parts[2], "vds");
+    EXPECT_EQ(resultPath.parent_path(), (programTempFolder() / "name").parent_path());
+    const std::string name = resultPath.filename().string();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_LT(std::stoull(name), 1ull << 28);
+    EXPECT_FALSE(resultFileExists());
+}
+
+TEST_F(QueryClientTest, EmptyFolderAsksKalmoraOnceForTheDatabasePath)
+{
+    TVirtualDataSet kalmora;
+    kalmora.addField("StringItem", 1, 255);
+    kalmora.open();
+    kalmora.Append();
+    kalmora.field(0).setString("2");
+    anyQuery = answerWith(kalmora);
+
+    TQueryResult result = RunQuery("SELECT * from Setup where Ident=15004", "");
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(commands, (std::vector<std::string>{"DBPATH", "ANYQUERY"}));
+    EXPECT_EQ(parts.at(0), "/srv/kalmora/db/");
+    EXPECT_EQ(result.table->FieldByName("StringItem").asString(), "2");
+}
+
+TEST_F(QueryClientTest, FolderWithTrailingSeparatorIsSentAsItStands)
+{
+    anyQuery = answerWithBytes("", "");
+    (void)RunQuery("SELECT 1", "/data/db/");
+    EXPECT_EQ(parts.at(0), "/data/db/");
+}
+
+struct NoFileCase
+{
+    const char* name;
+    std::string answer;
+    std::string error;
+};
+
+class QueryWithoutResultFile : public QueryClientTest, public testing::WithParamInterface<NoFileCase>
+{
+};
+
+TEST_P(QueryWithoutResultFile, ReportsTheAnswer)
+{
+    const std::string answer = GetParam().answer;
+    anyQuery = [answer](const std::vector<std::string>&) { return answer; };
+    TQueryResult result = RunQuery("SELECT x", "/db");
+    EXPECT_EQ(result.error, GetParam().error);
+    ASSERT_TRUE(result.table);
+    EXPECT_EQ(result.table->fieldCount(), 0u);
+    EXPECT_FALSE(result.table->active());
+    EXPECT_THROW((void)result.table->FieldByName("StringItem"), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, QueryWithoutResultFile,
+                         testing::Values(NoFileCase{"Unreachable", "", "Error: Der IPC Server antwortet nicht"},
+                                         NoFileCase{"SqlError", "no such column: x", "Error: no such column: x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryClientTest, DamagedFileKeepsRowsReadAndIsDeleted)
+{
+    TDatasetEncoder e;
+    e.signature().beginList();
+    e.beginList().int8(0).boolean(false).int8(1).endList();
+    e.beginList().int8(0).boolean(false).text("oops").endList();
+    e.endList();
+    anyQuery = answerWithBytes(e.take(), "ID,3,0\r\n");
+
+    TQueryResult result = RunQuery("SELECT ID", "/db");
+    EXPECT_EQ(result.error.rfind("TXReader.EReadError: SInvalidPropertyValue: TXReader.ReadInteger", 0), 0u)
+        << result.error;
+    EXPECT_TRUE(result.table->active());
+    EXPECT_EQ(dumpRows(*result.table), (Rows{{"1"}}));
+    EXPECT_FALSE(resultFileExists());
+}
+
+TEST_F(QueryClientTest, ForeignFileGivesTheSignatureError)
+{
+    const std::string foreign = "PK\x03\x04 something else";
+    anyQuery = answerWithBytes(foreign, "ID,3,0\r\n");
+    TQueryResult result = RunQuery("SELECT ID", "/db");
+    EXPECT_EQ(result.error, "TXReader.EReadError: SInvalidImage At " + std::to_string(foreign.size()));
+    EXPECT_FALSE(resultFileExists());
+}
+
+TEST_F(QueryClientTest, UnsupportedFieldTypeStopsAtThatField)
+{
+    anyQuery = answerWithBytes(std::string("TPF0\x01\x00", 6), "ID,3,0\r\nCUR,22,0\r\nNAME,1,10\r\n");
+    TQueryResult result = RunQuery("SELECT 1", "/db");
+    EXPECT_EQ(result.error, "Field 'CUR' is of an unknown type (22)");
+    EXPECT_EQ(result.table->fieldCount(), 1u);
+    EXPECT_FALSE(result.table->active());
+    EXPECT_FALSE(resultFileExists());
+}
+
+TEST_F(QueryClientTest, EmptyResultFileIsAnOpenEmptyTable)
+{
+    anyQuery = answerWithBytes("", "ID,3,0\r\nNAME,1,10\r\n");
+    TQueryResult result = RunQuery("SELECT 1", "/db");
+    EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(result.table->active());
+    EXPECT_TRUE(result.table->Eof());
+    EXPECT_EQ(result.table->fieldCount(), 2u);
+    EXPECT_EQ(result.table->recordCount(), 0u);
+}
+
+TEST_F(QueryClientTest, FailureOfTheHostLinkBecomesTheErrorText)
+{
+    setHostCommandForTesting(
+        [](std::string_view, std::string_view) -> std::string { throw EKMError("discovery file unreadable"); });
+    TQueryResult result = RunQuery("SELECT 1", "/db");
+    EXPECT_EQ(result.error, "discovery file unreadable");
+    ASSERT_TRUE(result.table);
+}
+
+struct DefinitionsCase
+{
+    const char* name;
+    std::string answer;
+    std::vector<TFieldDef> defs;
+};
+
+const DefinitionsCase kDefinitionsCases[] = {
+    {"IdIntegerSizeZero", "ID,3,0\r\n", {{"ID", 3, 0, false}}},
+    {"IdTextSizeZeroIsInteger", "ID,1,0\r\n", {{"ID", 3, 0, false}}},
+    {"IdTextWithSizeStaysText", "ID,1,10\r\n", {{"ID", 1, 10, false}}},
+    {"IdRuleIsCaseSensitive", "id,1,0\r\n", {{"id", 1, 0, false}}},
+    {"IdWithoutSizeColumn", "ID,1\r\n", {{"ID", 3, 0, false}}},
+    {"QuotedNames", "\"a,b\",1,5\r\n\"say \"\"hi\"\"\",16,0\r\n", {{"a,b", 1, 5, false}, {"say \"hi\"", 16, 0, false}}},
+    {"MissingColumnsReadEmpty", "NAME\r\n", {{"NAME", 0, 0, false}}},
+    {"NonNumbersCountAsZero", "A,x,1O\r\nB, 3,+7\r\n", {{"A", 0, 0, false}, {"B", 0, 7, false}}},
+    {"LastLineWithoutLineEnd", "A,3,0\r\nB,1,4", {{"A", 3, 0, false}, {"B", 1, 4, false}}},
+    {"BlankLinesSkipped", "A,3,0\r\n\r\nB,1,4\r\n", {{"A", 3, 0, false}, {"B", 1, 4, false}}},
+    {"Empty", "", {}},
+};
+
+class DefinitionsTable : public testing::TestWithParam<DefinitionsCase>
+{
+};
+
+TEST_P(DefinitionsTable, Parses)
+{
+    EXPECT_EQ(parseFieldDefinitions(GetParam().answer), GetParam().defs);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DefinitionsTable, testing::ValuesIn(kDefinitionsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FolderCase
+{
+    const char* name;
+    std::string in;
+    std::string windows;
+    std::string posix;
+};
+
+const FolderCase kFolderCases[] = {
+    {"Empty", "", "", ""},
+    {"DriveLetter", "C", "C:\\", "C/"},
+    {"DriveWithColon", "D:", "D:", "D:/"},
+    {"FolderWithoutEnd", "C:\\Kalmora\\db", "C:\\Kalmora\\db\\", "C:\\Kalmora\\db/"},
+    {"FolderWithEnd", "C:\\Kalmora\\db\\", "C:\\Kalmora\\db\\", "C:\\Kalmora\\db\\/"},
+    {"UncShare", "\\\\srv\\share", "\\\\srv\\share\\", "\\\\srv\\share/"},
+    {"DigitIsNoDrive", "1", "1\\", "1/"},
+    {"PosixFolder", "/data/db", "/data/db\\", "/data/db/"},
+    {"PosixFolderWithEnd", "/data/db/", "/data/db/\\", "/data/db/"},
+};
+
+class FolderEndTable : public testing::TestWithParam<FolderCase>
+{
+};
+
+TEST_P(FolderEndTable, WindowsAndPosixForms)
+{
+    EXPECT_EQ(withWindowsFolderEnd(GetParam().in), GetParam().windows);
+    EXPECT_EQ(withPosixFolderEnd(GetParam().in), GetParam().posix);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FolderEndTable, testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
