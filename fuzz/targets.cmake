@@ -2,3 +2,4 @@
 xr_add_fuzzer(fuzz_json xr_model)
 xr_add_fuzzer(fuzz_cp1252 xr_common)
 xr_add_fuzzer(fuzz_iso_date xr_common)
+xr_add_fuzzer(fuzz_rtf xr_writer)
