@@ -1,0 +1,33 @@
+#include "hostlink/message_data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+// Arbitrary bytes: the parser stays inside them, a parsed message encodes back to its bytes, and searching the
+// data block (as a peer's answer is searched) never reads outside it.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    MessageParseResult parsed = parseMessage(bytes);
+    if (parsed.offset > size)
+        std::abort();
+    if (parsed.status == MessageParseStatus::ok) {
+        // A parsed message encodes back to exactly the bytes it came from.
+        if (encodeMessage(*parsed.message) != bytes.substr(0, parsed.offset))
+            std::abort();
+        TStreamStorage& block = parsed.message->Data();
+        (void)block.ReadString("COMMAND");
+        (void)block.ReadInteger("INDEX");
+        (void)block.ReadString("DATA");
+        (void)block.ReadBoolean("SYNC");
+        (void)block.ReadString("COMMAND"); // now through the index
+    }
+    // The same bytes as a bare data block.
+    TStreamStorage raw;
+    raw.appendRaw(bytes);
+    (void)raw.ReadString("DATA");
+    (void)raw.ReadInteger("Action");
+    return 0;
+}
