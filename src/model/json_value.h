@@ -65,7 +65,9 @@ public:
     [[nodiscard]] TJSONValue& Child(std::size_t index) { return *m_children.at(index); }
     [[nodiscard]] const TJSONValue& Child(std::size_t index) const { return *m_children.at(index); }
 
-    // Conversions of the access rules; objects and arrays raise EJSONError.
+    // Conversions of the access rules; objects and arrays raise EJSONError. A number reads as text in
+    // its shortest form of up to 15 significant digits; text reads as a number with "." or the German
+    // "," as decimal separator (0 when it is no number), as an integer only when it is a whole decimal.
     [[nodiscard]] std::string AsText() const;
     [[nodiscard]] double AsNumber() const;
     [[nodiscard]] std::int64_t AsInteger() const;
@@ -82,7 +84,8 @@ public:
     void SetNull();
     void Clear(); // back to Empty
 
-    // Compact or formatted JSON text in Windows-1252 with the escape rules of the files.
+    // Compact or formatted (two blanks per level, CR LF) JSON text in Windows-1252 with the escape rules
+    // of the files. Numbers are written so that they read back exactly; empty values are written as null.
     [[nodiscard]] std::string ToJSON(bool formatted) const;
 
 private:
