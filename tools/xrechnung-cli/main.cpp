@@ -24,6 +24,8 @@
 #include "writer/field_validators.h"
 #include "writer/xml_exception.h"
 
+#include "host_mode.h"
+
 namespace {
 
 constexpr int kExitRefused = 1;
@@ -32,7 +34,9 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage = "Usage: xrechnung-cli --db <database folder> --order <order file> [--out <file>]\n"
                                "  --db     Kalmora's database folder (holds XRE.Files)\n"
                                "  --order  the order document as Kalmora writes it for GETJSON\n"
-                               "  --out    write only the invoice file, to this path\n";
+                               "  --out    write only the invoice file, to this path\n"
+                               "       xrechnung-cli --host [--out <file>]\n"
+                               "  --host   take the order that the Kalmora instance which started this program has open\n";
 
 struct Arguments
 {
@@ -172,12 +176,21 @@ int main(int argc, char** argv)
         std::cout << kUsage;
         return 0;
     }
-    const auto arguments = parseArguments(argc, argv);
-    if (!arguments) {
+    const bool hostMode = argc >= 2 && std::string(argv[1]) == "--host";
+    const auto arguments = hostMode ? std::nullopt : parseArguments(argc, argv);
+    if (!hostMode && !arguments) {
         std::cerr << kUsage;
         return kExitUsage;
     }
     try {
+        if (hostMode) {
+            const int result = runHostMode(argc - 2, argv + 2, [](const HostModeOrder& order) {
+                return run(Arguments{order.database, order.orderFile, order.out});
+            });
+            if (result == kExitUsage)
+                std::cerr << kUsage;
+            return result;
+        }
         return run(*arguments);
     } catch (const EXMLException& error) {
         std::cerr << consoleText(error.what()) << " [Feld " << static_cast<int>(error.FieldSlot()) << "]\n";

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+// Helpers of the integration tests: a private temporary folder per test (TMPDIR, so the program temporary
+// folder, the discovery file and the pipes are private too) and real child processes that are always stopped.
+
+// A fresh TMPDIR for the running test; the previous value is restored and the folder removed afterwards.
+class TestTempDir
+{
+public:
+    TestTempDir()
+    {
+        std::random_device device;
+        // Unix socket paths are short (108 bytes): a short folder in /tmp whatever the caller's TMPDIR is.
+        const std::string name = "xrit-" + std::to_string(device());
+        m_path = std::filesystem::path("/tmp") / name;
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+        if (const char* previous = std::getenv("TMPDIR"))
+            m_previous = previous;
+        ::setenv("TMPDIR", m_path.c_str(), 1);
+    }
+    ~TestTempDir()
+    {
+        if (m_previous)
+            ::setenv("TMPDIR", m_previous->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    TestTempDir(const TestTempDir&) = delete;
+    TestTempDir& operator=(const TestTempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    std::optional<std::string> m_previous;
+};
+
+// A child process with its standard output in a pipe. Terminated (SIGTERM) and reaped when destroyed.
+class ChildProcess
+{
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        m_stdout = fds[0];
+    }
+    ~ChildProcess()
+    {
+        if (running())
+            (void)terminate();
+        if (m_stdout >= 0)
+            ::close(m_stdout);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return m_pid; }
+    [[nodiscard]] bool running() const { return m_pid > 0 && !m_status; }
+
+    // The next line of standard output without its line end; nullopt at the end of the output.
+    std::optional<std::string> readLine()
+    {
+        for (;;) {
+            const auto end = m_buffer.find('\n');
+            if (end != std::string::npos) {
+                std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                return line;
+            }
+            if (!fill())
+                break;
+        }
+        if (m_buffer.empty())
+            return std::nullopt;
+        std::string rest = std::move(m_buffer);
+        m_buffer.clear();
+        return rest;
+    }
+    // The rest of standard output (until every writer has closed it).
+    std::string readAll()
+    {
+        while (fill()) {
+        }
+        std::string rest = std::move(m_buffer);
+        m_buffer.clear();
+        return rest;
+    }
+    // Waits for the end; the exit code, 128 + signal when killed.
+    int wait()
+    {
+        if (m_status)
+            return *m_status;
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return *m_status;
+    }
+    // SIGTERM, then wait.
+    int terminate()
+    {
+        if (running())
+            ::kill(m_pid, SIGTERM);
+        return wait();
+    }
+
+private:
+    bool fill()
+    {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_stdout, chunk, sizeof chunk);
+            if (got > 0) {
+                m_buffer.append(chunk, static_cast<std::size_t>(got));
+                return true;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    std::string m_buffer;
+    std::optional<int> m_status;
+};
+
+// A running stand-in: `kalmora-sim serve` on a database folder; ready (its pipe listed) once constructed.
+class SimProcess : public ChildProcess
+{
+public:
+    SimProcess(const std::filesystem::path& database, const std::string& pipe, long long order = 42,
+               const std::vector<std::string>& launch = {})
+        : ChildProcess(arguments(database, pipe, order, launch)), m_pipe(pipe)
+    {
+        const auto line = readLine();
+        m_ready = line && *line == "READY " + pipe;
+    }
+    [[nodiscard]] bool ready() const { return m_ready; }
+    [[nodiscard]] const std::string& pipe() const { return m_pipe; }
+
+private:
+    static std::vector<std::string> arguments(const std::filesystem::path& database, const std::string& pipe,
+                                              long long order, const std::vector<std::string>& launch)
+    {
+        std::vector<std::string> args = {KALMORA_SIM_PATH,      "serve",  "--db", database.string(), "--open",
+                                         std::to_string(order), "--pipe", pipe};
+        if (!launch.empty()) {
+            args.push_back("--launch");
+            args.insert(args.end(), launch.begin(), launch.end());
+        }
+        return args;
+    }
+    std::string m_pipe;
+    bool m_ready = false;
+};
+
+// Runs `kalmora-sim init <folder>`; true on success.
+inline bool initSimDatabaseFolder(const std::filesystem::path& folder)
+{
+    ChildProcess init({KALMORA_SIM_PATH, "init", folder.string()});
+    (void)init.readAll();
+    return init.wait() == 0;
+}
