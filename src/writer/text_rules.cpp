@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "common/error.h"
 
@@ -127,14 +128,16 @@ std::string XMLTextMax(std::string_view text, std::size_t limit)
 
 std::string AmountText(long double value)
 {
-    if (!std::isfinite(value))
+    // Not-a-number fails the comparison; extended values beyond the range of a double count as infinite.
+    if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<double>::max())))
         throw EKMError("Ung\xfcltiger Zahlenwert in der Rechnung.");
+    const double magnitude = std::fabs(static_cast<double>(value));
     // Amounts are rounded on their decimal value, not on the binary one: 1.005 is stored as
     // 1.00499999..., yet it stands for 1.005 and must give 1.01. The value is first written with 15
     // significant digits (the precision a double holds for any decimal), which recovers the decimal the
     // user or Kalmora meant, and that digit string is then rounded half away from zero.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", static_cast<double>(std::fabs(value)));
+    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
     // buffer: "d.dddddddddddddde+XX"
     std::string digits;
     digits += buffer[0];

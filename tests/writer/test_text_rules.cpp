@@ -167,6 +167,7 @@ TEST(AmountTextTest, NotFiniteRaises)
     EXPECT_THROW((void)AmountText(std::numeric_limits<double>::quiet_NaN()), EKMError);
     EXPECT_THROW((void)AmountText(std::numeric_limits<double>::infinity()), EKMError);
     EXPECT_THROW((void)AmountText(-std::numeric_limits<long double>::infinity()), EKMError);
+    EXPECT_THROW((void)AmountText(std::numeric_limits<long double>::max()), EKMError);
 }
 
 struct ShortenCase
