@@ -64,7 +64,8 @@ TEST_F(SimExchangeTest, ServerProcessNamesPipeAndProcessId)
 
 TEST_F(SimExchangeTest, DatabasePathIsTheServedFolder)
 {
-    EXPECT_EQ(fs::path(HostRequest("DBPATH")), fs::canonical(m_database));
+    // With its trailing separator, as the editor keeps and compares it.
+    EXPECT_EQ(HostRequest("DBPATH"), fs::canonical(m_database).string() + "/");
 }
 
 TEST_F(SimExchangeTest, GetJsonWritesAFreshOrderFileForEveryRequest)
@@ -234,7 +235,7 @@ TEST_F(SimExchangeTest, ServesManyClientsOneAfterAnotherWithoutLeakingDescriptor
             ++count;
         return count;
     };
-    ASSERT_EQ(send("DBPATH"), fs::canonical(m_database).string());
+    ASSERT_EQ(send("DBPATH"), fs::canonical(m_database).string() + "/");
     const std::size_t before = openDescriptors();
     for (int i = 0; i < 200; ++i) {
         ASSERT_EQ(send("SERVERPROCESS").substr(0, 10), "KMR-TEST-A");

@@ -53,11 +53,12 @@ private:
     std::optional<std::string> m_previous;
 };
 
-// A child process with its standard output in a pipe. Terminated (SIGTERM) and reaped when destroyed.
+// A child process with its standard output (and, when asked, its error output) in a pipe. Terminated
+// (SIGTERM) and reaped when destroyed.
 class ChildProcess
 {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv)
+    explicit ChildProcess(const std::vector<std::string>& argv, bool withErrorOutput = false)
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -65,6 +66,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(fds[1], STDOUT_FILENO);
+            if (withErrorOutput)
+                ::dup2(fds[1], STDERR_FILENO);
             std::vector<char*> args;
             for (const std::string& a : argv)
                 args.push_back(const_cast<char*>(a.c_str()));

@@ -91,8 +91,8 @@ std::string SimService::answer(std::string_view command, std::string_view parame
     try {
         if (command == "SERVERPROCESS")
             return m_pipeName + kCommandSeparator + std::to_string(m_processId);
-        if (command == "DBPATH")
-            return cp1252FromPath(m_databaseFolder);
+        if (command == "DBPATH") // with a trailing separator: the editor compares its folder in that form
+            return cp1252FromPath(m_databaseFolder / "");
         if (command == "GETJSON")
             return getJson();
         if (command == "ANYQUERY")
