@@ -5,6 +5,7 @@
 #include "model/kmjson_object.h"
 #include "model/settings.h"
 #include "writer/attachments_block.h"
+#include "writer/billing_block.h"
 #include "writer/code_tables.h"
 #include "writer/header_block.h"
 #include "writer/invoice_lines.h"
@@ -13,12 +14,6 @@
 #include "writer/text_rules.h"
 
 namespace {
-
-TBillingBlock& billingBlock()
-{
-    static TBillingBlock block;
-    return block;
-}
 
 void appendHead(std::vector<std::string>& lines)
 {
@@ -33,11 +28,6 @@ void appendHead(std::vector<std::string>& lines)
 }
 
 } // namespace
-
-void SetBillingBlock(TBillingBlock block)
-{
-    billingBlock() = std::move(block);
-}
 
 bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer,
                      std::vector<std::string>& lines, const std::string& attachmentFolder)
@@ -60,8 +50,7 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     AppendInvoicePeriod(lines, customer);
     AppendOrderReference(lines, customer);
     std::string billedInvoiceNumbers;
-    if (billingBlock())
-        billedInvoiceNumbers = billingBlock()(lines, order);
+    AppendBillingReferences(lines, order, billedInvoiceNumbers);
     AppendOriginatorReference(lines, customer);
     AppendContractReference(lines, customer);
     AppendAttachmentBlocks(lines, customer.Attachments, attachmentFolder);

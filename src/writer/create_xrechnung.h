@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +15,9 @@ inline constexpr std::string_view kCustomizationID =
     "urn:cen.eu:en16931:2017#compliant#urn:xeinkauf.de:kosit:xrechnung_3.0";
 inline constexpr std::string_view kProfileID = "urn:fdc:peppol.eu:2017:poacc:billing:01:1.0";
 
-// Appends the "<cac:BillingReference>" blocks of the earlier invoices that a final invoice deducts and
-// returns their numbers for the advance allowance's reason (BilledInvoiceNumbers).
-using TBillingBlock = std::function<std::string(std::vector<std::string>& lines, TKMJSONObject& order)>;
-// Installs the billing block of the process (set by the billing query of the order load); an empty
-// function, the state at start, writes no billing references and yields empty numbers.
-void SetBillingBlock(TBillingBlock block);
-
-// Fills lines with the invoice, one physical UTF-8 line per entry, and returns true. The attachment list
+// Fills lines with the invoice, one physical UTF-8 line per entry, and returns true. The billing
+// references of a final invoice come from the process-wide billing table of the last billing query
+// (none while it is empty). The attachment list
 // of customer may lose lines of vanished files; the order document is normalized (credit positions).
 // Raises EKMError "KMJSONObject.KMJSONValid: false" for an invalid order document, "Es werden nur
 // Aufträge in Netto unterstützt." unless the root's "NettoPrices" is true, EXMLException for the first

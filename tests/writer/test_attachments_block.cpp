@@ -1,0 +1,299 @@
+#include "writer/attachments_block.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/file_routines.h"
+#include "common/temp_folder.h"
+#include "writer/frame_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AttachmentsBlockTest : public FrameFixture
+{
+protected:
+    std::vector<std::string> blocks()
+    {
+        std::vector<std::string> lines;
+        AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder);
+        return lines;
+    }
+    bool inFolder(const std::string& name) const { return fs::exists(m_folder.path() / "attachments" / name); }
+    std::string path(const std::string& name) const { return m_attachmentFolder + name; }
+};
+
+struct KindCase
+{
+    const char* path;
+    bool accepted;
+    bool url;
+    const char* mime;
+};
+
+const KindCase kKinds[] = {
+    {"a/Plan.pdf", true, false, "application/pdf"},
+    {"Plan.PDF", true, false, "application/pdf"},
+    {"Bild.png", true, false, "image/png"},
+    {"Plan.JPG", true, false, "image/jpeg"},
+    {"Plan.jpeg", false, false, nullptr},
+    {"Liste.csv", true, false, "text/csv"},
+    {"Tabelle.xlsx", true, false, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"Tabelle.ods", true, false, "application/vnd.oasis.opendocument.spreadsheet"},
+    {"Link.URL", true, true, "InternetShortcut"},
+    {"Brief.docx", false, false, nullptr},
+    {"Scan.tif", false, false, nullptr},
+    {"ohne", false, false, nullptr},
+    {"ordner.pdf/datei", false, false, nullptr},
+};
+
+TEST(AttachmentKinds, OnlyTheListedExtensionsAreAccepted)
+{
+    for (const auto& c : kKinds) {
+        EXPECT_EQ(IsAcceptedFile(c.path), c.accepted) << c.path;
+        EXPECT_EQ(IsUrlFile(c.path), c.url) << c.path;
+        if (c.mime != nullptr)
+            EXPECT_EQ(MimeTypeOf(c.path).MimeCode, c.mime) << c.path;
+        else
+            EXPECT_FRAME_THROW((void)MimeTypeOf(c.path), EKMError, "Falscher MIME Typ");
+    }
+}
+
+TEST(AttachmentNames, SafeFileNameReplacesOnlyInTheFileName)
+{
+    EXPECT_EQ(SafeFileName("Angebot (1).pdf"), "Angebot--1-.pdf");
+    EXPECT_EQ(SafeFileName("C:\\Daten x\\Preis liste.pdf"), "C:\\Daten x\\Preis-liste.pdf");
+    EXPECT_EQ(SafeFileName("/tmp/a b/M\xfcller_2024.csv"), "/tmp/a b/M-ller_2024.csv");
+    EXPECT_EQ(SafeFileName(""), "");
+}
+
+TEST(AttachmentNames, PlainNamesOnly)
+{
+    for (const char* name : {"Plan.pdf", "Angebot (1).pdf", ".versteckt.csv", "a..b.pdf"})
+        EXPECT_TRUE(IsPlainAttachmentName(name)) << name;
+    for (const char* name : {"", ".", "..", "../Plan.pdf", "sub/Plan.pdf", "sub\\Plan.pdf", "/etc/passwd", "C:Plan.pdf",
+                             "C:\\Plan.pdf", "Plan\x01.pdf"})
+        EXPECT_FALSE(IsPlainAttachmentName(name)) << name;
+}
+
+TEST(AttachmentIds, SafeNamesAreNumberedWhenTheyRepeat)
+{
+    EXPECT_EQ(AssignAttachmentIds({"/x/Preis liste.pdf", "/x/Preis-liste.pdf", "/x/preis-LISTE.pdf", "/y/Plan.pdf"}),
+              (std::vector<std::string>{"Preis-liste.pdf", "1.Preis-liste.pdf", "2.preis-LISTE.pdf", "Plan.pdf"}));
+    EXPECT_EQ(AssignAttachmentIds({"/x/A&B.pdf"}), std::vector<std::string>{"A-B.pdf"});
+}
+
+TEST(AttachmentEncoding, UrlEncodeKeepsPrintableAscii)
+{
+    EXPECT_EQ(UrlEncode("https://example.org/a b#c%d*e+f<g>h?i=j&k"),
+              "https://example.org/a%20b%23c%25d%2Ae%2Bf%3Cg%3Eh?i=j&k");
+    EXPECT_EQ(UrlEncode("\xdc"
+                        "bersicht\x7f\t"),
+              "%DCbersicht\x7f%09");
+}
+
+TEST(AttachmentEncoding, Base64OfTheRfcVectors)
+{
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\x00\xff\xfe", 3), "AP/+"},
+    };
+    for (const auto& [in, out] : vectors)
+        EXPECT_EQ(Base64Encode(in), out) << in;
+}
+
+TEST(AttachmentList, SplitsAtEveryKindOfLineBreak)
+{
+    EXPECT_EQ(SplitAttachmentList("a.pdf\r\nb.pdf\nc.pdf\rd.pdf"),
+              (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+    EXPECT_EQ(SplitAttachmentList("a.pdf\r\n\r\n"), (std::vector<std::string>{"a.pdf", ""}));
+    EXPECT_TRUE(SplitAttachmentList("").empty());
+}
+
+TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
+{
+    writeAttachment("Plan.pdf", "p");
+    writeAttachment("Alt.pdf", "a");
+    writeAttachment("BILD.png", "b");
+    fs::create_directories(m_folder.path() / "attachments" / "Unterordner");
+    m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n\r\nbild.PNG";
+    SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder);
+#ifndef _WIN32
+    // A file system that tells letter case apart finds no "bild.PNG"; the line goes, the file stays listed
+    // by no line and is deleted.
+    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
+    EXPECT_FALSE(inFolder("BILD.png"));
+#endif
+    EXPECT_TRUE(inFolder("Plan.pdf"));
+    EXPECT_FALSE(inFolder("Alt.pdf"));
+    EXPECT_TRUE(fs::is_directory(m_folder.path() / "attachments" / "Unterordner"));
+}
+
+TEST_F(AttachmentsBlockTest, ListLinesWithAFolderPartNeverReachOutsideTheAttachmentFolder)
+{
+    // A file beside the attachment folder and one in a subfolder of it.
+    std::ofstream(m_folder.path() / "geheim.pdf") << "secret";
+    fs::create_directories(m_folder.path() / "attachments" / "sub");
+    std::ofstream(m_folder.path() / "attachments" / "sub" / "x.pdf") << "x";
+    writeAttachment("Plan.pdf", "%PDF");
+    m_customer.Attachments = "../geheim.pdf\r\n" + (m_folder.path() / "geheim.pdf").string() +
+                             "\r\nsub/x.pdf\r\nsub\\x.pdf\r\n.\r\n..\r\nPlan.pdf\r\n";
+    const auto lines = blocks();
+    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find(Base64Encode("secret")), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_folder.path() / "geheim.pdf"));
+    EXPECT_TRUE(fs::exists(m_folder.path() / "attachments" / "sub" / "x.pdf"));
+}
+
+TEST_F(AttachmentsBlockTest, AnEmptyFolderTextTouchesNoFiles)
+{
+    writeAttachment("Plan.pdf", "%PDF");
+    m_customer.Attachments = "Plan.pdf\r\n";
+    std::vector<std::string> lines;
+    AppendAttachmentBlocks(lines, m_customer.Attachments, "");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(m_customer.Attachments, "");
+    EXPECT_TRUE(inFolder("Plan.pdf"));
+}
+
+TEST_F(AttachmentsBlockTest, AnEmbeddedFileIsOneBlockWithItsBase64)
+{
+    writeAttachment("Angebot (1).pdf", "%PDF-1.4 x");
+    m_customer.Attachments = "Angebot (1).pdf\r\n";
+    EXPECT_EQ(blocks(), std::vector<std::string>{
+                            "<cac:AdditionalDocumentReference>\r\n"
+                            "      <cbc:ID>Angebot--1-.pdf</cbc:ID>\r\n"
+                            "      <cbc:DocumentDescription>Angebot--1-.pdf</cbc:DocumentDescription>\r\n"
+                            "      <cac:Attachment>\r\n"
+                            "         <cbc:EmbeddedDocumentBinaryObject mimeCode=\"application/pdf\" "
+                            "filename=\"Angebot--1-.pdf\">JVBERi0xLjQgeA==</cbc:EmbeddedDocumentBinaryObject>\r\n"
+                            "      </cac:Attachment>\r\n"
+                            "   </cac:AdditionalDocumentReference>\r\n"});
+}
+
+TEST_F(AttachmentsBlockTest, LinksAreNumberedFrom10001InListOrder)
+{
+    writeAttachment("Erster.url", "[InternetShortcut]\r\nURL=https://example.org/a b/\xfc\r\n");
+    writeAttachment("Plan.pdf", "%PDF");
+    writeAttachment("Leer.url", "[InternetShortcut]\r\nURL=\r\n");
+    writeAttachment("Kaputt.url", "URL=https://example.org/x\r\n");
+    writeAttachment("Zweiter.url", "[InternetShortcut]\nURL=https://example.org/?a=1&b=2");
+    writeAttachment("Notiz.docx", "x");
+    m_customer.Attachments = "Erster.url\r\nPlan.pdf\r\nLeer.url\r\nKaputt.url\r\nZweiter.url\r\nNotiz.docx\r\n";
+    const auto lines = blocks();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& text = lines[0];
+    const auto first = text.find("<cbc:ID>10001</cbc:ID>");
+    const auto pdf = text.find("<cbc:ID>Plan.pdf</cbc:ID>");
+    const auto second = text.find("<cbc:ID>10002</cbc:ID>");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(pdf, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, pdf);
+    EXPECT_LT(pdf, second);
+    EXPECT_EQ(text.find("10003"), std::string::npos);
+    EXPECT_NE(text.find("            <cbc:URI>https://example.org/a%20b/%FC</cbc:URI>\r\n"), std::string::npos);
+    EXPECT_NE(text.find("<cbc:URI>https://example.org/?a=1&amp;b=2</cbc:URI>"), std::string::npos);
+    EXPECT_EQ(text.find("Notiz"), std::string::npos);
+    EXPECT_EQ(text.substr(0, 38), "  <cac:AdditionalDocumentReference>\r\n ");
+}
+
+TEST_F(AttachmentsBlockTest, NoAcceptedEntryWritesNothing)
+{
+    writeAttachment("Notiz.docx", "x");
+    m_customer.Attachments = "Notiz.docx\r\n";
+    EXPECT_TRUE(blocks().empty());
+    EXPECT_EQ(m_customer.Attachments, "Notiz.docx\r\n");
+}
+
+TEST_F(AttachmentsBlockTest, MoreThan200AcceptedFilesAreRefused)
+{
+    for (int i = 0; i < 201; ++i) {
+        writeAttachment("f" + std::to_string(i) + ".csv", "1");
+        m_customer.Attachments += "f" + std::to_string(i) + ".csv\r\n";
+    }
+    EXPECT_FRAME_THROW((void)blocks(), EKMError,
+                       "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
+                       "e \xfc"
+                       "berschreitet 20 MB");
+}
+
+TEST_F(AttachmentsBlockTest, TwoHundredFilesAndTwoHundredOthersPass)
+{
+    for (int i = 0; i < 200; ++i) {
+        writeAttachment("f" + std::to_string(i) + ".csv", "1");
+        writeAttachment("g" + std::to_string(i) + ".jpeg", "1");
+        m_customer.Attachments += "f" + std::to_string(i) + ".csv\r\ng" + std::to_string(i) + ".jpeg\r\n";
+    }
+    EXPECT_EQ(blocks().size(), 1u);
+}
+
+TEST_F(AttachmentsBlockTest, MoreThan20MegabytesAreRefused)
+{
+    writeAttachment("gross.pdf", std::string(kMaxAttachmentBytes - 9, 'x'));
+    writeAttachment("klein.csv", std::string(10, 'y'));
+    m_customer.Attachments = "gross.pdf\r\nklein.csv\r\n";
+    EXPECT_FRAME_THROW((void)blocks(), EKMError,
+                       "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
+                       "e \xfc"
+                       "berschreitet 20 MB");
+    m_customer.Attachments = "gross.pdf\r\n";
+    EXPECT_EQ(blocks().size(), 1u);
+}
+
+TEST_F(AttachmentsBlockTest, TotalsCountAcceptedFilesAndLinks)
+{
+    writeAttachment("a.pdf", "12345");
+    writeAttachment("b.url", "[InternetShortcut]\r\nURL=x\r\n");
+    writeAttachment("c.txt", "123");
+    const auto totals = AttachmentTotals({path("a.pdf"), path("b.url"), path("c.txt")});
+    EXPECT_EQ(totals.count, 2u);
+    EXPECT_EQ(totals.totalBytes, 5u + 27u);
+}
+
+TEST_F(AttachmentsBlockTest, ReadUrlFileCountsOnlyFilesThatYieldALink)
+{
+    writeAttachment("ok.url", "[InternetShortcut]\r\nURL=https://example.org\r\n");
+    writeAttachment("short.url", "[InternetShortcut]");
+    int counter = 10000;
+    std::string link;
+    EXPECT_TRUE(ReadUrlFile(path("ok.url"), counter, link));
+    EXPECT_EQ(link, "https://example.org");
+    EXPECT_EQ(counter, 10001);
+    EXPECT_FALSE(ReadUrlFile(path("short.url"), counter, link));
+    EXPECT_FALSE(ReadUrlFile(path("missing.url"), counter, link));
+    EXPECT_EQ(counter, 10001);
+}
+
+TEST_F(AttachmentsBlockTest, CreateUrlFileNamesTheFileAfterHostAndPath)
+{
+    writeAttachment("example.org-Leistungen2024.url", "[InternetShortcut]\r\nURL=x\r\n");
+    std::string created;
+    ASSERT_TRUE(CreateUrlFile("https://www.example.org/Leistungen 2024", created, m_attachmentFolder));
+    const fs::path file = pathFromCp1252(created);
+    EXPECT_EQ(file.filename().string(), "example.orgLeistungen2024.url");
+    EXPECT_EQ(file.parent_path(), programTempFolder() / "xre.tmp");
+    const auto content = readFileBytes(file);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(*content, "[InternetShortcut]\r\nURL=https://www.example.org/Leistungen 2024\r\n");
+
+    // A name taken in the attachment folder gets a number.
+    writeAttachment("example.orgLeistungen2024.url", "x");
+    writeAttachment("example.orgLeistungen2024.1.url", "x");
+    ASSERT_TRUE(CreateUrlFile("http://example.org/Leistungen2024", created, m_attachmentFolder));
+    EXPECT_EQ(pathFromCp1252(created).filename().string(), "example.orgLeistungen2024.2.url");
+    fs::remove(file);
+    fs::remove(pathFromCp1252(created));
+}
+
+} // namespace

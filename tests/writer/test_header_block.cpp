@@ -1,0 +1,294 @@
+#include "writer/header_block.h"
+
+#include <gtest/gtest.h>
+
+#include "writer/frame_fixture.h"
+
+namespace {
+
+using HeaderBlockTest = FrameFixture;
+
+struct NumberCase
+{
+    const char* name;
+    const char* uid;
+    const char* prefixLength;
+    const char* expected;
+};
+
+const NumberCase kNumberCases[] = {
+    {"NoPrefixRead", "R2020-0042", "", "R2020-0042"},
+    {"PrefixOfOne", "R2020-0042", "1", "2020-0042"},
+    {"PrefixWithBlanks", "R2020-0042", " 2 ", "020-0042"},
+    {"PrefixLongerThanTheNumberKeepsItWhole", "R2020-0042", "20", "R2020-0042"},
+    {"PrefixAsLongAsTheNumberKeepsItWhole", "R2020-0042", "10", "R2020-0042"},
+    {"NotANumber", "R2020-0042", "abc", "R2020-0042"},
+    {"NegativePrefix", "R2020-0042", "-3", "R2020-0042"},
+    {"EscapedAfterTheCut", "XA&B", "1", "A&amp;B"},
+};
+
+class InvoiceNumberTest : public FrameFixture, public testing::WithParamInterface<NumberCase>
+{
+};
+
+TEST_P(InvoiceNumberTest, DropsThePrefixAndEscapes)
+{
+    loadOrder(std::string(R"("UID":")") + GetParam().uid + "\"");
+    InvoiceNumberPrefixLength() = GetParam().prefixLength;
+    EXPECT_EQ(InvoiceNumber(m_order), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InvoiceNumberTest, testing::ValuesIn(kNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DateCase
+{
+    const char* name;
+    const char* orderKeys;
+    const char* issue;
+    const char* due;
+};
+
+const DateCase kDateCases[] = {
+    {"NoPaymentDaysMeansFourteen", R"("Date":"2020-05-13T00:00:00.000","zz.days":0)", "2020-05-13", "2020-05-27"},
+    {"MissingPaymentDays", R"("Date":"2020-05-13T00:00:00.000")", "2020-05-13", "2020-05-27"},
+    {"ThirtyDays", R"("Date":"2020-05-13T00:00:00.000","zz.days":30)", "2020-05-13", "2020-06-12"},
+    {"TimeOfDayAndZone", R"("Date":"2024-12-20T23:30:00.000Z","zz.days":"12")", "2024-12-20", "2025-01-01"},
+    {"DateWithoutTime", R"("Date":"2024-02-28","zz.days":1)", "2024-02-28", "2024-02-29"},
+    {"UnreadableDateIsDayZero", R"("Date":"13.05.2020")", "1899-12-30", "1900-01-13"},
+};
+
+class InvoiceDatesTest : public FrameFixture, public testing::WithParamInterface<DateCase>
+{
+};
+
+TEST_P(InvoiceDatesTest, WritesIssueAndDueDate)
+{
+    loadOrder(std::string(R"("UID":"R1",)") + GetParam().orderKeys);
+    std::vector<std::string> lines;
+    AppendInvoiceIdAndDates(lines, m_order);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"<cbc:ID>R1</cbc:ID>",
+                                        std::string("   <cbc:IssueDate>") + GetParam().issue + "</cbc:IssueDate>",
+                                        std::string("   <cbc:DueDate>") + GetParam().due + "</cbc:DueDate>"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InvoiceDatesTest, testing::ValuesIn(kDateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NoteCase
+{
+    const char* name;
+    const char* orderKeys;
+    std::vector<std::string> expected;
+};
+
+const NoteCase kNoteCases[] = {
+    {"BothEmpty", R"("HeaderText":"","FooterText":"")", {}},
+    {"OnlyBlanks", R"("HeaderText":"  ","FooterText":"\r\n")", {}},
+    {"HeaderOnly", R"("HeaderText":"Kopf")", {"<cbc:Note>Kopf</cbc:Note>"}},
+    {"FooterOnly", R"("FooterText":"Fu\u00df")", {"<cbc:Note>Fu&#223;</cbc:Note>"}},
+    {"BothKeepTheLineBreak", R"("HeaderText":"Kopf","FooterText":"A & B")", {"<cbc:Note>Kopf\r\nA &amp; B</cbc:Note>"}},
+    {"RtfHeaderBecomesPlainText",
+     R"("HeaderText":"{\\rtf1\\ansi Guten Tag,\\par Text\\par}","FooterText":"Ende")",
+     {"<cbc:Note>Guten Tag,\r\nText\r\nEnde</cbc:Note>"}},
+    {"BrokenRtfBecomesEmpty", R"("HeaderText":"{\\rtf1 offen","FooterText":"Ende")", {"<cbc:Note>Ende</cbc:Note>"}},
+};
+
+class InvoiceNoteTest : public FrameFixture, public testing::WithParamInterface<NoteCase>
+{
+};
+
+TEST_P(InvoiceNoteTest, JoinsHeaderAndFooter)
+{
+    loadOrder(GetParam().orderKeys);
+    std::vector<std::string> lines;
+    AppendInvoiceNote(lines, m_order);
+    EXPECT_EQ(lines, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InvoiceNoteTest, testing::ValuesIn(kNoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeaderBlockTest, ALongNoteHoldsAtMost255EscapedCharacters)
+{
+    loadOrder(R"("HeaderText":")" + std::string(300, '&') + "\"");
+    std::vector<std::string> lines;
+    AppendInvoiceNote(lines, m_order);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string content = lines[0].substr(10, lines[0].size() - 10 - 11);
+    EXPECT_EQ(content.size(), 255u); // 51 escaped ampersands
+    EXPECT_EQ(content.substr(content.size() - 5), "&amp;");
+}
+
+TEST_F(HeaderBlockTest, BuyerReferenceIsWrittenWhenItsCheckDigitsFit)
+{
+    m_customer.BuyerReference = " 04011000-1234512345-06 ";
+    std::vector<std::string> lines;
+    AppendBuyerReference(lines, m_customer);
+    EXPECT_EQ(lines, std::vector<std::string>{"<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"});
+}
+
+struct RefusedLeitwegCase
+{
+    const char* name;
+    const char* value;
+    const char* suffix;
+};
+
+const RefusedLeitwegCase kRefusedLeitwegCases[] = {
+    {"Empty", "", ""},
+    {"WrongCheckDigits", "04011000-1234512345-07", ""},
+    {"LowerCaseLetter", "991-33333test-33", " [Invalid character!]"},
+};
+
+class RefusedLeitwegTest : public FrameFixture, public testing::WithParamInterface<RefusedLeitwegCase>
+{
+};
+
+TEST_P(RefusedLeitwegTest, NamesTheLeitwegField)
+{
+    m_customer.BuyerReference = GetParam().value;
+    std::vector<std::string> lines;
+    EXPECT_FIELD_THROW(AppendBuyerReference(lines, m_customer), kSlotBuyerReference,
+                       std::string("Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: "
+                                   "04011000-1234512345-06 .") +
+                           GetParam().suffix);
+    EXPECT_TRUE(lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RefusedLeitwegTest, testing::ValuesIn(kRefusedLeitwegCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PeriodCase
+{
+    const char* name;
+    const char* value;
+    std::vector<std::string> expected;
+};
+
+const PeriodCase kPeriodCases[] = {
+    {"Empty", "", {}},
+    {"Blanks", "   ", {}},
+    {"TwoDatesWithShortYear",
+     "1.1.20 12.5.2020",
+     {" <cac:InvoicePeriod>\r\n  <cbc:StartDate>2020-01-01</cbc:StartDate>\r\n"
+      "  <cbc:EndDate>2020-05-12</cbc:EndDate>\r\n </cac:InvoicePeriod>\r\n"}},
+    {"OneDateIsTheStart",
+     "12.5.2020",
+     {" <cac:InvoicePeriod>\r\n  <cbc:StartDate>2020-05-12</cbc:StartDate>\r\n"
+      " </cac:InvoicePeriod>\r\n"}},
+    {"HyphensAndBlanks",
+     "  1-2-2024    29-2-2024 ",
+     {" <cac:InvoicePeriod>\r\n  <cbc:StartDate>2024-02-01</cbc:StartDate>\r\n"
+      "  <cbc:EndDate>2024-02-29</cbc:EndDate>\r\n </cac:InvoicePeriod>\r\n"}},
+};
+
+class InvoicePeriodTest : public FrameFixture, public testing::WithParamInterface<PeriodCase>
+{
+};
+
+TEST_P(InvoicePeriodTest, WritesStartAndEnd)
+{
+    m_customer.InvoicePeriod = GetParam().value;
+    std::vector<std::string> lines;
+    AppendInvoicePeriod(lines, m_customer);
+    EXPECT_EQ(lines, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InvoicePeriodTest, testing::ValuesIn(kPeriodCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeaderBlockTest, AFaultyPeriodNamesThePeriodField)
+{
+    const char* const message = "Abrechnungszeitraum ist falsch. Beispiel 01.01.2020 13.05.2020 oder nur ein Datum. "
+                                "2. Datum muss gr\xf6\xdf"
+                                "er als 1. Datum sein.";
+    for (const char* value : {"13.05.2020 01.01.2020", "ohne Ziffern"}) {
+        m_customer.InvoicePeriod = value;
+        std::vector<std::string> lines;
+        EXPECT_FIELD_THROW(AppendInvoicePeriod(lines, m_customer), kSlotInvoicePeriod, message);
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+struct OrderReferenceCase
+{
+    const char* name;
+    const char* orderReference;
+    const char* salesOrderId;
+    std::vector<std::string> expected;
+};
+
+const OrderReferenceCase kOrderReferenceCases[] = {
+    {"Neither", " ", "", {}},
+    {"Both",
+     "B-1",
+     " AB-7 ",
+     {"<cac:OrderReference>", "<cbc:ID>B-1</cbc:ID>", "<cbc:SalesOrderID>AB-7</cbc:SalesOrderID>",
+      "</cac:OrderReference>"}},
+    {"OnlySalesOrder",
+     "",
+     "AB<7>",
+     {"<cac:OrderReference>", "<cbc:SalesOrderID>AB&lt;7&gt;</cbc:SalesOrderID>", "</cac:OrderReference>"}},
+    {"OnlyOrderReference", "B-1", "", {"<cac:OrderReference>", "<cbc:ID>B-1</cbc:ID>", "</cac:OrderReference>"}},
+};
+
+class OrderReferenceTest : public FrameFixture, public testing::WithParamInterface<OrderReferenceCase>
+{
+};
+
+TEST_P(OrderReferenceTest, WritesWhatIsEntered)
+{
+    m_customer.OrderReference = GetParam().orderReference;
+    m_customer.SalesOrderID = GetParam().salesOrderId;
+    std::vector<std::string> lines;
+    AppendOrderReference(lines, m_customer);
+    EXPECT_EQ(lines, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OrderReferenceTest, testing::ValuesIn(kOrderReferenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeaderBlockTest, DocumentReferencesAreTrimmedEscapedAndLeftOutWhenEmpty)
+{
+    m_customer.OriginatorDocumentReference = " V&1 ";
+    m_customer.ContractDocumentReference = "\t";
+    m_customer.ProjectReference = "P-1";
+    std::vector<std::string> lines;
+    AppendOriginatorReference(lines, m_customer);
+    AppendContractReference(lines, m_customer);
+    AppendProjectReference(lines, m_customer);
+    EXPECT_EQ(lines, (std::vector<std::string>{"<cac:OriginatorDocumentReference>", "<cbc:ID>V&amp;1</cbc:ID>",
+                                               "</cac:OriginatorDocumentReference>", "<cac:ProjectReference>",
+                                               "<cbc:ID>P-1</cbc:ID>", "</cac:ProjectReference>"}));
+}
+
+TEST_F(HeaderBlockTest, PaymentIdNamesNumberDateAndAddress)
+{
+    loadOrder(R"("UID":"R2024-0001","Date":"2024-03-15T00:00:00.000")", R"("AdressSmart":"M\u00fcller & S\u00f6hne")");
+    InvoiceNumberPrefixLength() = "1";
+    std::vector<std::string> lines;
+    AppendPaymentId(lines, m_order);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "<cbc:PaymentID>RE 2024-0001 vom 15.03.2024 M&#252;ller &amp; S&#246;hne</cbc:PaymentID>"});
+}
+
+TEST_F(HeaderBlockTest, PaymentIdReadsTheDateByPositionsAndDayZeroWhenItCannot)
+{
+    loadOrder(R"("UID":"R1","Date":"gestern")", R"("adresssmart":"")");
+    EXPECT_EQ(PaymentIdText(m_order), "RE R1 vom 30.12.1899 ");
+}
+
+TEST_F(HeaderBlockTest, ALongPaymentIdIsCutTo200CharactersWithoutSplittingAReference)
+{
+    // 176 characters before the first "&amp;"; the cut at 198 would fall inside the fifth one.
+    loadOrder(R"("UID":")" + std::string(152, 'N') + R"(","Date":"2024-03-15T00:00:00.000")",
+              R"("adresssmart":"abcde&&&&&&&&")");
+    const std::string text = PaymentIdText(m_order);
+    EXPECT_LE(text.size(), 200u);
+    EXPECT_EQ(text.substr(text.size() - 2), "..");
+    EXPECT_EQ(text.substr(text.size() - 7), "&amp;..");
+}
+
+} // namespace
