@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ struct UnitCase
     std::string code;
 };
 
+void PrintTo(const UnitCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 const UnitCase kUnitCases[] = {
     {"LowerCaseStueck", "st\\u00fcck", "C62"},
     {"Stunde", "Stunde", "HUR"},
@@ -123,6 +129,11 @@ struct CreditCase
     bool normalize;
     std::string quantity, price, discount, base, amount;
 };
+
+void PrintTo(const CreditCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const CreditCase kCreditCases[] = {
     {"SentWithNegativePrice", R"("Quantity":1,"Price":-10,"Total":-10)", true, "-1.00", "10.00", "0.00", "10.00",
@@ -194,6 +205,11 @@ struct IdCase
     std::vector<std::string> ids;
 };
 
+void PrintTo(const IdCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 const IdCase kIdCases[] = {
     {"AllGenerated", {"", "", ""}, {"auto.1", "auto.2", "auto.3"}},
     {"GeneratedAfterTakenOne", {"auto.1", ""}, {"auto.1", "auto.2"}},
@@ -227,6 +243,11 @@ struct ErrorCase
     std::vector<std::string> parts;
     std::string message;
 };
+
+void PrintTo(const ErrorCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const ErrorCase kErrorCases[] = {
     {"DuplicatePosition",
@@ -278,6 +299,11 @@ struct CategoryCase
     std::string percent;
 };
 
+void PrintTo(const CategoryCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 const CategoryCase kCategoryCases[] = {
     {"Standard", 19, false, "S", "19.00"},         {"LowRate", 7, false, "S", "7.00"},
     {"ZeroOnTaxedInvoice", 0, false, "Z", "0.00"}, {"TinyRateCountsAsZero", 0.05, false, "Z", "0.00"},
@@ -307,6 +333,11 @@ struct PriceCase
     double discount;
     std::string net, allowance, gross;
 };
+
+void PrintTo(const PriceCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const PriceCase kPriceCases[] = {
     {"HalfCentDiscount", 0.05, 50, "0.02", "0.03", "0.05"},
@@ -362,6 +393,11 @@ struct CentsCase
     long double value;
     std::int64_t cents;
 };
+
+void PrintTo(const CentsCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const CentsCase kCentsCases[] = {
     {"Whole", 19, 1900},

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "common/scratch_folder.h"
@@ -40,6 +41,11 @@ struct BytesCase
     std::string bytes;
     std::string text;
 };
+
+void PrintTo(const BytesCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const BytesCase kBytesCases[] = {
     {"PlainBodyWithoutHeader", "Schraube M8\r\nverzinkt", "Schraube M8\r\nverzinkt"},
@@ -84,6 +90,11 @@ struct WrapCase
     std::size_t width;
     std::string wrapped;
 };
+
+void PrintTo(const WrapCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const WrapCase kWrapCases[] = {
     {"ShortLineUnchanged", "kurz", 10, "kurz"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,6 +13,11 @@ struct RtfCase
     std::string rtf;
     std::string text;
 };
+
+void PrintTo(const RtfCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const RtfCase kRtfCases[] = {
     {"PlainWords", "{\\rtf1\\ansi Hallo Welt}", "Hallo Welt"},
@@ -86,6 +92,11 @@ struct FailureCase
     std::string rtf;
     TRtfStatus status;
 };
+
+void PrintTo(const FailureCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const FailureCase kFailureCases[] = {
     {"GroupLeftOpen", "{\\rtf1 abc", TRtfStatus::Unbalanced},

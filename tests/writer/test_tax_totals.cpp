@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +212,11 @@ struct TaxFreeCase
     std::string code;
 };
 
+void PrintTo(const TaxFreeCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 const TaxFreeCase kTaxFreeCases[] = {
     {"ReverseCharge", 0, "AE"},
     {"IntraCommunity", 1, "K"},
@@ -309,6 +315,11 @@ struct ConsistencyCase
     bool taxFreeInvoice;
 };
 
+void PrintTo(const ConsistencyCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 const ConsistencyCase kConsistencyCases[] = {
     {"Thirds", kRates, {position(0.333, 19), position(0.333, 19), position(0.333, 19)}, false},
     {"OddCents",
@@ -404,6 +415,11 @@ struct TypeCase
     std::string code;
 };
 
+void PrintTo(const TypeCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 const TypeCase kTypeCases[] = {
     {"Invoice", "Rechnung", "380"},
     {"Empty", "", "380"},
@@ -446,6 +462,11 @@ struct NoteCase
     std::string orderKeys;
     std::string entry;
 };
+
+void PrintTo(const NoteCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 const NoteCase kNoteCases[] = {
     {"CashDiscount", R"("Skonto.Proz":2,"Date":"2020-05-13T00:00:00.000","Skonto.Date":"2020-05-23T00:00:00.000")",
