@@ -1,0 +1,202 @@
+// The road of one order without the editor window: the Kalmora stand-in starts `xrechnung-cli --host`, which
+// finds its Kalmora, loads the order with its billing references and writes the XRechnung file; the official
+// rules of the conformance kit judge the file.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/temp_folder.h"
+#include "hostlink/host_commands.h"
+#include "sim_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path conformanceKit()
+{
+    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    return fs::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
+}
+
+bool underCI()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class EndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(initSimDatabaseFolder(m_database)); }
+
+    // The stand-in with the order open starts the generator; returns the path the generator printed.
+    fs::path generateThroughTheStandIn(long long order)
+    {
+        SimProcess sim(m_database, "KMR-E2E", order, {XRECHNUNG_CLI_PATH, "--host"});
+        EXPECT_TRUE(sim.ready());
+        const std::string output = sim.readAll();
+        EXPECT_EQ(sim.wait(), 0) << output;
+        EXPECT_TRUE(ReadDiscoveryFile().empty());
+        std::string path = output;
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+            path.pop_back();
+        return path;
+    }
+
+    // Runs the conformance kit on the file; skipped (or failed under CI) when the kit is not there.
+    void expectValid(const fs::path& invoice)
+    {
+        const fs::path validate = conformanceKit() / "validate";
+        if (!fs::exists(validate)) {
+            if (underCI())
+                FAIL() << "conformance kit missing: " << validate;
+            GTEST_SKIP() << "conformance kit missing: " << validate;
+        }
+        ChildProcess checker({validate.string(), invoice.string()}, true);
+        const std::string report = checker.readAll();
+        const int exitCode = checker.wait();
+        if (exitCode == 2 && !underCI())
+            GTEST_SKIP() << "the conformance kit cannot run here:\n" << report;
+        EXPECT_EQ(exitCode, 0) << report;
+        EXPECT_NE(report.find(invoice.string() + ": valid"), std::string::npos) << report;
+    }
+
+    [[nodiscard]] std::size_t filesInTempFolder() const
+    {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(programTempFolder()))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind(kDiscoveryFileName, 0) != 0)
+                ++count;
+        return count;
+    }
+
+    TestTempDir m_temp;
+    fs::path m_database = m_temp.path() / "db";
+};
+
+constexpr const char* kBillingReferences = "<cac:BillingReference>\r\n"
+                                           "      <cac:InvoiceDocumentReference>\r\n"
+                                           "         <cbc:ID>2024-0017</cbc:ID>\r\n"
+                                           "         <cbc:IssueDate>2024-02-01</cbc:IssueDate>\r\n"
+                                           "      </cac:InvoiceDocumentReference>\r\n"
+                                           "   </cac:BillingReference>\r\n"
+                                           "\r\n"
+                                           "<cac:BillingReference>\r\n"
+                                           "      <cac:InvoiceDocumentReference>\r\n"
+                                           "         <cbc:ID>2024-0023</cbc:ID>\r\n"
+                                           "         <cbc:IssueDate>2024-04-03</cbc:IssueDate>\r\n"
+                                           "      </cac:InvoiceDocumentReference>\r\n"
+                                           "   </cac:BillingReference>\r\n";
+
+constexpr const char* kAllowanceReason = "<cbc:AllowanceChargeReason>Vorausgegangene Rechnungen 2024-0017 "
+                                         "[01.02.2024] 2024-0023 [03.04.2024]</cbc:AllowanceChargeReason>";
+
+// The final invoice 42 carries its info lines as a component stream, 44 as comma-separated rows; both
+// point to the advance invoices 17 and 23 (and to a delivery note and a draft, which the query leaves out).
+class FinalInvoiceTest : public EndToEndTest, public testing::WithParamInterface<long long>
+{
+};
+
+TEST_P(FinalInvoiceTest, GeneratedFromTheStandInWithBillingReferencesAndPassesTheOfficialRules)
+{
+    const fs::path invoice = generateThroughTheStandIn(GetParam());
+    ASSERT_TRUE(fs::is_regular_file(invoice)) << invoice;
+    EXPECT_EQ(invoice.parent_path(), fs::canonical(m_database) / "XRE.Files" / std::to_string(GetParam()));
+
+    const std::string text = fileText(invoice);
+    EXPECT_NE(text.find(std::string("<cbc:ID>2024-00") + std::to_string(GetParam()) + "</cbc:ID>"),
+              std::string::npos); // the invoice number without Kalmora's prefix "SR-"
+    EXPECT_NE(text.find("<cbc:InvoiceTypeCode>877</cbc:InvoiceTypeCode>"), std::string::npos);
+    EXPECT_NE(text.find(kBillingReferences), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "<cac:BillingReference>"), 2u);
+    EXPECT_NE(text.find(kAllowanceReason), std::string::npos) << text;
+    EXPECT_NE(text.find("<cbc:PayableAmount currencyID=\"EUR\">595.00</cbc:PayableAmount>"), std::string::npos);
+    // The order file that Kalmora wrote for the generator is gone; so are the query results.
+    EXPECT_EQ(filesInTempFolder(), 0u);
+
+    expectValid(invoice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FinalInvoiceTest, testing::Values(42LL, 44LL),
+                         [](const auto& info) { return "order_" + std::to_string(info.param); });
+
+TEST_F(EndToEndTest, PlainInvoiceAfterChangingTheOpenOrderHasNoBillingReferences)
+{
+    SimProcess sim(m_database, "KMR-E2E");
+    ASSERT_TRUE(sim.ready());
+    TIPCResult result;
+    ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-E2E", "43", result), "OK");
+
+    // Started from here (not by the stand-in), the generator falls back on the only running instance.
+    ChildProcess cli({XRECHNUNG_CLI_PATH, "--host"}, true);
+    std::string output = cli.readAll();
+    ASSERT_EQ(cli.wait(), 0) << output;
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    const fs::path invoice = output;
+    EXPECT_EQ(invoice.parent_path().filename(), "43");
+    const std::string text = fileText(invoice);
+    EXPECT_EQ(text.find("BillingReference"), std::string::npos);
+    EXPECT_EQ(text.find("AllowanceCharge>\r\n<cbc:ChargeIndicator>false"), std::string::npos);
+    EXPECT_NE(text.find("<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"), std::string::npos);
+    EXPECT_NE(text.find("<cbc:ID>2024-0043</cbc:ID>"), std::string::npos);
+
+    expectValid(invoice);
+}
+
+TEST_F(EndToEndTest, BillingErrorIsReportedWithKalmorasText)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_database / "kalmora.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE Auftraege", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    SimProcess sim(m_database, "KMR-E2E");
+    ASSERT_TRUE(sim.ready());
+
+    ChildProcess cli({XRECHNUNG_CLI_PATH, "--host"}, true);
+    EXPECT_EQ(cli.readAll(), "Error: no such table: Auftraege\n");
+    EXPECT_EQ(cli.wait(), 1);
+    EXPECT_FALSE(fs::exists(m_database / "XRE.Files" / "42" / "lesen!.txt"));
+    EXPECT_EQ(filesInTempFolder(), 0u); // order file and query results deleted also after the failure
+}
+
+TEST(HostModeWithoutKalmoraTest, ReportsThatKalmoraIsNotReachable)
+{
+    TestTempDir temp;
+    ChildProcess cli({XRECHNUNG_CLI_PATH, "--host"}, true);
+    EXPECT_EQ(cli.readAll(), "Kalmora nicht erreichbar!\n");
+    EXPECT_EQ(cli.wait(), 1);
+}
+
+TEST(HostModeWithoutKalmoraTest, UnknownArgumentIsAUsageError)
+{
+    TestTempDir temp;
+    ChildProcess cli({XRECHNUNG_CLI_PATH, "--host", "--db", "x"}, true);
+    EXPECT_NE(cli.readAll().find("--host"), std::string::npos);
+    EXPECT_EQ(cli.wait(), 2);
+}
+
+} // namespace
