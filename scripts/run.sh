@@ -20,3 +20,24 @@ kit="${XRECHNUNG_CONFORMANCE_DIR:-$(cd .. && pwd)/shared/conformance}"
 if [ -x "$kit/validate" ]; then
     "$kit/validate" -q "$file" || true
 fi
+
+# The same road with Kalmora in the loop: the Kalmora stand-in serves a fresh sample database with the final
+# invoice 42 open and starts the generator, which finds its Kalmora, loads the order with the advance
+# invoices that its info lines name, and writes the XRechnung with their billing references.
+cmake --build --preset dev --target kalmora-sim >/dev/null
+sim_work=$(mktemp -d)
+trap 'rm -rf "$sim_work"' EXIT
+sim=build/dev/tools/kalmora-sim/kalmora-sim
+"$sim" init "$sim_work/database" >/dev/null
+final=$(TMPDIR="$sim_work" "$sim" serve --db "$sim_work/database" --open 42 --pipe KMR-RUN-EXAMPLE \
+            --launch "$(pwd)/build/dev/tools/xrechnung-cli/xrechnung-cli" --host | grep -v '^READY ')
+mkdir -p "$work/final-invoice"
+cp "$final" "$work/final-invoice/"
+final="$(realpath "$work/final-invoice/$(basename "$final")")"
+echo "XRechnung of the final invoice 42 from the Kalmora stand-in, with its billing references:"
+echo "  $final"
+grep -o '<cbc:ID>[^<]*' "$final" | head -n 1 | sed 's/<cbc:ID>/    invoice number /'
+grep -A 3 '<cac:BillingReference>' "$final" | grep -o '<cbc:[A-Za-z]*>[^<]*' | sed 's/<cbc:/    /; s/>/ /'
+if [ -x "$kit/validate" ]; then
+    "$kit/validate" -q "$final" || true
+fi
