@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -117,7 +118,9 @@ public:
         return number;
     }
 
-    std::string readText()
+    // A text value; plain texts are a view into the file, converted ones live in a scratch buffer that the next
+    // text replaces.
+    std::string_view readText()
     {
         const std::uint8_t type = readByte();
         switch (type) {
@@ -136,11 +139,13 @@ public:
             const unsigned char* p = readBytes(count * 2);
             for (std::size_t i = 0; i < count; ++i)
                 units[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-            return toCp1252FromUtf16(units);
+            m_scratch = toCp1252FromUtf16(units);
+            return m_scratch;
         }
         case kUtf8: {
             const std::size_t length = readLength();
-            return utf8ToCp1252Strict(readBytes(length), length);
+            m_scratch = utf8ToCp1252Strict(readBytes(length), length);
+            return m_scratch;
         }
         default:
             fail("SInvalidPropertyValue: TXReader.ReadString ReadValue invalid" + sizeStatement());
@@ -180,9 +185,9 @@ private:
         return static_cast<std::size_t>(length);
     }
 
-    static std::string bytesAsText(const unsigned char* p, std::size_t length)
+    static std::string_view bytesAsText(const unsigned char* p, std::size_t length)
     {
-        return std::string(reinterpret_cast<const char*>(p), length);
+        return {reinterpret_cast<const char*>(p), length};
     }
 
     // UTF-8 in sequences of one to three bytes; any other or malformed sequence makes the whole text empty.
@@ -270,6 +275,7 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
     std::size_t m_high = 0; // bytes consumed at most (a step back does not un-fetch the buffer)
+    std::string m_scratch;  // the last converted text
 };
 
 bool isCurrencyCode(int typeCode)
@@ -315,18 +321,24 @@ void storeNumber(TVirtualDataSet& table, ValueReader& reader, std::size_t row, s
     table.storeFloat(row, field, number.value);
 }
 
+// The type code and value class of each field, looked up once per load.
+struct FieldReading
+{
+    int typeCode;
+    TValueClass valueClass;
+};
+
 // One group of a row record: the row head, then every field's null flag and value.
-void readGroup(TVirtualDataSet& table, ValueReader& reader, std::size_t row)
+void readGroup(TVirtualDataSet& table, ValueReader& reader, std::size_t row, const std::vector<FieldReading>& fields)
 {
     (void)reader.readInteger(); // the row head: its value means nothing to the table
-    const std::size_t fields = table.fieldCount();
-    for (std::size_t f = 0; f < fields; ++f) {
+    for (std::size_t f = 0; f < fields.size(); ++f) {
         if (reader.readBoolean()) {
             table.storeNull(row, f);
             continue;
         }
-        const int typeCode = table.field(f).typeCode();
-        switch (valueClassOf(typeCode)) {
+        const int typeCode = fields[f].typeCode;
+        switch (fields[f].valueClass) {
         case TValueClass::Integer:
             table.storeInteger(row, f, reader.readInteger());
             break;
@@ -358,6 +370,9 @@ void loadInto(TVirtualDataSet& table, std::string_view bytes)
         const std::size_t q = bytes.size() / recordSize;
         table.reserveRows(table.recordCount() + q + q / 50);
     }
+    std::vector<FieldReading> fields;
+    for (std::size_t f = 0; f < table.fieldCount(); ++f)
+        fields.push_back({table.field(f).typeCode(), valueClassOf(table.field(f).typeCode())});
     bool inRow = false;
     try {
         reader.checkValue(kList);
@@ -366,9 +381,9 @@ void loadInto(TVirtualDataSet& table, std::string_view bytes)
             inRow = true;
             const std::size_t row = table.recordCount() - 1;
             reader.checkValue(kList);
-            readGroup(table, reader, row); // a row record without a group fails here on its end marker
+            readGroup(table, reader, row, fields); // a row record without a group fails here on its end marker
             while (reader.peekByte() != kNull)
-                readGroup(table, reader, row); // a later group overwrites the row's values
+                readGroup(table, reader, row, fields); // a later group overwrites the row's values
             reader.checkValue(kNull);
             table.Post();
             inRow = false;

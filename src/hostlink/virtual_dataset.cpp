@@ -412,12 +412,14 @@ void TVirtualDataSet::Append()
     const std::size_t row = m_rowCount;
     if ((row & (kBlockRows - 1)) == 0) {
         for (Column& column : m_columns) {
-            auto block = std::make_unique<unsigned char[]>(column.blockBytes()); // zeroed: cells 0 / empty text
+            // Cells are written before they are read (a row starts all null); only the null bits need a start value.
+            auto block = std::make_unique_for_overwrite<unsigned char[]>(column.blockBytes());
+            std::memset(block.get(), 0xFF, kNullBytes);
             column.blocks.push_back(std::move(block));
         }
     }
     for (Column& column : m_columns)
-        column.setNull(row, true);
+        column.setNull(row, true); // a dropped row may have left its bits cleared
     ++m_rowCount;
     m_current = row;
     m_eof = false;
@@ -463,6 +465,8 @@ bool TVirtualDataSet::cellIsNull(std::size_t row, std::size_t field) const
 std::int64_t TVirtualDataSet::cellInteger(std::size_t row, std::size_t field) const
 {
     const Column& column = m_columns[field];
+    if (column.isNull(row))
+        return 0; // the cell of a null value holds nothing defined
     const unsigned char* cell = column.cell(row);
     switch (column.storage) {
     case Storage::Int32: {
@@ -485,7 +489,7 @@ std::int64_t TVirtualDataSet::cellInteger(std::size_t row, std::size_t field) co
 double TVirtualDataSet::cellFloat(std::size_t row, std::size_t field) const
 {
     const Column& column = m_columns[field];
-    if (column.storage != Storage::Float)
+    if (column.storage != Storage::Float || column.isNull(row))
         return 0.0;
     double value;
     std::memcpy(&value, column.cell(row), 8);
@@ -495,7 +499,7 @@ double TVirtualDataSet::cellFloat(std::size_t row, std::size_t field) const
 std::string_view TVirtualDataSet::cellText(std::size_t row, std::size_t field) const
 {
     const Column& column = m_columns[field];
-    if (column.storage != Storage::Text)
+    if (column.storage != Storage::Text || column.isNull(row))
         return {};
     const char* entry;
     std::memcpy(&entry, column.cell(row), sizeof entry);

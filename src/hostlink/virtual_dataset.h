@@ -203,6 +203,7 @@ public:
     void LoadFromBytes(TBinaryStreamFormat& format, std::string_view bytes);
 
     // --- raw cell access (the dataset file reader and the writer; row must be < recordCount()) ---
+    // A null cell reads as 0, 0.0 or "".
 
     [[nodiscard]] bool cellIsNull(std::size_t row, std::size_t field) const;
     // Integer, boolean and 64-bit cells as a 64-bit integer (currency in ten-thousandths).
