@@ -93,7 +93,8 @@ public:
     // be free now. Returns 2 at once when no server offers the pipe, 123 for an invalid name.
     [[nodiscard]] virtual std::uint32_t waitPipe(std::string_view name, std::uint32_t timeoutMs) = 0;
     // One read of at most size bytes; blocks until at least one byte arrives. The other end closed: not ok,
-    // error 109, bytes 0. May return fewer bytes than asked.
+    // error 109, bytes 0; a receive time limit that the owner set on a POSIX socket ran out: 258.
+    // May return fewer bytes than asked.
     [[nodiscard]] virtual PipeIoResult readPipe(PipeHandle handle, void* buffer, std::size_t size) = 0;
     // Writes all size bytes (completing short writes); the other end closed: not ok, error 232.
     [[nodiscard]] virtual PipeIoResult writePipe(PipeHandle handle, const void* data, std::size_t size) = 0;

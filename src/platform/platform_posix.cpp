@@ -275,6 +275,8 @@ public:
                 continue;
             if (errno == ECONNRESET || errno == EPIPE)
                 return {false, 0, kErrorBrokenPipe};
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return {false, 0, kWaitTimeout}; // a receive time limit that the owner set on the socket
             return {false, 0, errorFromErrno(errno)};
         }
     }
@@ -295,6 +297,8 @@ public:
                 continue;
             if (n < 0 && (errno == EPIPE || errno == ECONNRESET))
                 return {false, done, kErrorNoData};
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return {false, done, kWaitTimeout}; // a send time limit that the owner set on the socket
             return {false, done, n == 0 ? kErrorNoData : errorFromErrno(errno)};
         }
         return {true, done, kErrorSuccess};

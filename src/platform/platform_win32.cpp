@@ -145,8 +145,9 @@ public:
         const ULONGLONG start = ::GetTickCount64();
         for (;;) {
             // In non-blocking mode ConnectNamedPipe returns at once: ERROR_PIPE_CONNECTED when a client came.
-            const BOOL connected = ::ConnectNamedPipe(listener->instance, nullptr);
-            const DWORD error = connected ? ERROR_PIPE_CONNECTED : ::GetLastError();
+            // TRUE only says that the instance is ready for a client, so it counts as still listening.
+            const BOOL ready = ::ConnectNamedPipe(listener->instance, nullptr);
+            const DWORD error = ready ? ERROR_PIPE_LISTENING : ::GetLastError();
             if (error == ERROR_PIPE_CONNECTED) {
                 HANDLE client = listener->instance;
                 DWORD mode = PIPE_READMODE_BYTE | PIPE_WAIT;

@@ -246,6 +246,12 @@ ssize_t resetRecv(int, void*, size_t, int)
     return -1;
 }
 
+ssize_t timedOutRecv(int, void*, size_t, int)
+{
+    errno = EAGAIN;
+    return -1;
+}
+
 ssize_t brokenSend(int, const void*, size_t, int)
 {
     errno = EPIPE;
@@ -327,6 +333,14 @@ TEST_F(SyscallInjectionTest, ResetAndBrokenPipeBecomeWindowsCodes)
     char c = 0;
     EXPECT_EQ(os().readPipe(m_client, &c, 1).error, kErrorBrokenPipe);
     EXPECT_EQ(os().writePipe(m_client, &c, 1).error, kErrorNoData);
+}
+
+TEST_F(SyscallInjectionTest, ReceiveTimeLimitOfTheSocketIsATimeOut)
+{
+    m_table.recv = &timedOutRecv;
+    install();
+    char c = 0;
+    EXPECT_EQ(os().readPipe(m_client, &c, 1).error, kWaitTimeout);
 }
 
 TEST_F(SyscallInjectionTest, InterruptedPollOfAcceptContinues)
