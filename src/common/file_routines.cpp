@@ -53,7 +53,15 @@ std::optional<std::string> readOnce(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One sized read for the common case; the loop also copes with a file that grows or shrinks
+    // while it is read (Kalmora may still be writing it).
+    std::string bytes;
+    const auto expected = fs::file_size(path, ec);
+    if (!ec)
+        bytes.reserve(static_cast<std::size_t>(expected));
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         return std::nullopt;
     return bytes;
