@@ -2,3 +2,4 @@
 xr_add_bench(bench_json xr_model)
 xr_add_bench(bench_roundtrip xr_hostlink)
 xr_add_bench(bench_dataset xr_hostlink)
+xr_add_bench(bench_writer xr_writer)

@@ -38,6 +38,8 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     if (!order.Document()["NettoPrices"].AsBoolean())
         throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
 
+    // About forty lines per position; reserving them spares the list its growth copies.
+    lines.reserve(256 + 40 * order.Parts()->Count());
     appendHead(lines);
     NormalizeParts(order);
     const TTaxCode taxCode = ExemptionChoice(order, customer.Tax0CodeID);
@@ -94,28 +96,76 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     return true;
 }
 
+namespace {
+
+bool isAscii(const std::string& entry)
+{
+    for (const char c : entry)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool hasLineBreak(const std::string& entry)
+{
+    return entry.find_first_of("\r\n") != std::string::npos;
+}
+
+// The number of physical lines of an entry once it is followed by CR LF.
+std::size_t physicalLineCount(const std::string& entry)
+{
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n')
+            ++i;
+        if (entry[i] == '\r' || entry[i] == '\n')
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 void ConvertLinesToUtf8(std::vector<std::string>& lines)
 {
-    // Entry by entry instead of one joined text: every entry ends with CR LF in the joined text, so no
-    // line break spans two entries, and the peak memory stays near twice the document.
-    std::vector<std::string> result;
-    result.reserve(lines.size() + lines.size() / 4);
-    for (auto& entry : lines) {
-        const std::string utf8 = toUtf8FromCp1252(entry);
+    // Works entry by entry and in place: every entry ends with CR LF in the joined text, so no line
+    // break spans two entries. The list is first grown to its final length; then, from the last entry
+    // to the first, each entry is moved (plain ASCII) or converted and split into its final slots, which
+    // never lie before its own. Nothing but the longest entry exists twice at any time.
+    std::size_t total = 0;
+    for (const auto& entry : lines)
+        total += physicalLineCount(entry);
+    std::size_t target = total;
+    const std::size_t count = lines.size();
+    lines.resize(total);
+    for (std::size_t i = count; i-- > 0;) {
+        std::string entry = std::move(lines[i]);
+        const bool ascii = isAscii(entry);
+        if (ascii && !hasLineBreak(entry)) {
+            lines[--target] = std::move(entry);
+            continue;
+        }
+        // ASCII text (embedded attachments are) is already UTF-8.
+        std::string utf8 = ascii ? std::move(entry) : toUtf8FromCp1252(entry);
         std::string().swap(entry);
+        std::vector<std::string> pieces;
         std::size_t start = 0;
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            if (utf8[i] != '\r' && utf8[i] != '\n')
+        for (std::size_t j = 0; j < utf8.size(); ++j) {
+            if (utf8[j] != '\r' && utf8[j] != '\n')
                 continue;
-            result.emplace_back(utf8, start, i - start);
-            if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-                ++i;
-            start = i + 1;
+            pieces.emplace_back(utf8, start, j - start);
+            if (utf8[j] == '\r' && j + 1 < utf8.size() && utf8[j + 1] == '\n')
+                ++j;
+            start = j + 1;
         }
         // The CR LF that the joined text puts after every entry ends its last line.
-        result.emplace_back(utf8, start, utf8.size() - start);
+        if (start == 0)
+            pieces.push_back(std::move(utf8));
+        else
+            pieces.emplace_back(utf8, start, utf8.size() - start);
+        for (std::size_t k = pieces.size(); k-- > 0;)
+            lines[--target] = std::move(pieces[k]);
     }
-    lines = std::move(result);
 }
 
 std::string InvoiceFileText(const std::vector<std::string>& lines)
