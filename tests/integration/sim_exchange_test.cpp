@@ -129,6 +129,24 @@ TEST_F(SimExchangeTest, BillingStatementReturnsOnlyIssuedAdvanceInvoices)
     EXPECT_EQ(filesInTempFolder(), 0u); // the result file was read and deleted
 }
 
+TEST_F(SimExchangeTest, ValuesOfEveryKindSurviveTheDatasetFile)
+{
+    const TQueryResult result = RunQuery("SELECT 5000000000 AS Big, NULL AS Leer, 1.5 AS F, 'Gr\xfc\xdf"
+                                         "e' AS T,"
+                                         " WW_NETTO, Date FROM Auftraege WHERE ID=23",
+                                         m_database.string());
+    ASSERT_EQ(result.error, "");
+    TVirtualDataSet& table = *result.table;
+    ASSERT_EQ(table.recordCount(), 1u);
+    EXPECT_EQ(table.FieldByName("Big").asLargeInt(), 5000000000LL);
+    EXPECT_TRUE(table.FieldByName("Leer").isNull());
+    EXPECT_DOUBLE_EQ(table.FieldByName("F").asFloat(), 1.5);
+    EXPECT_EQ(table.FieldByName("T").asString(), "Gr\xfc\xdf"
+                                                 "e");
+    EXPECT_EQ(table.FieldByName("WW_NETTO").asCurrencyUnits(), 5000000);
+    EXPECT_EQ(table.FieldByName("Date").asDateTime(), encodeDateTime(2024, 4, 3));
+}
+
 TEST_F(SimExchangeTest, EmptyResultIsAnOpenTableWithoutRows)
 {
     const TQueryResult result = RunQuery("SELECT ID, ID_ORDER FROM Auftraege where ID = -1", m_database.string());
