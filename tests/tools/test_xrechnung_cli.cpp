@@ -124,6 +124,18 @@ TEST_F(XRechnungCliTest, WithOutWritesOnlyTheInvoiceFile)
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "self.setup.~json"));
 }
 
+TEST_F(XRechnungCliTest, ADatabaseFolderWithAnUmlautIsFound)
+{
+    const fs::path folder = m_folder.path() / "Datenbank M\xc3\xbcller";
+    fs::rename(database(), folder);
+    const RunResult result = run({"--db", folder.string(), "--order", sampleOrder(1005).string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const fs::path invoice = folder / "XRE.Files" / "1005" /
+                             "xrechnung-1.-abschlagsrechnung-r2024-0105-stadtverwaltung-musterstadt--musterstadt.xml";
+    EXPECT_EQ(result.out, invoice.string() + "\n");
+    EXPECT_TRUE(fs::exists(invoice));
+}
+
 TEST_F(XRechnungCliTest, ABrokenOrderFileFallsBackToItsTwin)
 {
     const fs::path order = writeOrder("order.json", "{kaputt");
