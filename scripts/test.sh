@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds with warnings as errors and runs every test.
+# Sets up a fresh machine, builds with warnings as errors under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export XRECHNUNG_CONFORMANCE_DIR="${XRECHNUNG_CONFORMANCE_DIR:-$(cd .. && pwd)/shared/conformance}"
-cmake --preset dev >/dev/null
-cmake --build --preset dev 2>&1 | tail -n 20
-ctest --test-dir build/dev --output-on-failure -j2
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cmake --preset asan >/dev/null
+cmake --build --preset asan 2>&1 | tail -n 20
+ctest --test-dir build/asan --output-on-failure -j2
