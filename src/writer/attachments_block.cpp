@@ -32,10 +32,11 @@ bool sameTextCp1252(std::string_view a, std::string_view b)
     return a.size() == b.size() && cp1252LowerCase(a) == cp1252LowerCase(b);
 }
 
+// A file of its own in the folder: a symbolic link could lead anywhere and counts as missing.
 bool isRegularFile(const std::string& cp1252Path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(pathFromCp1252(cp1252Path), error);
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(pathFromCp1252(cp1252Path), error));
 }
 
 std::uint64_t fileSize(const std::string& cp1252Path)
@@ -304,7 +305,7 @@ void SyncAttachmentFolder(std::string& attachmentList, const std::string& attach
         for (std::filesystem::directory_iterator it(pathFromCp1252(attachmentFolder), error), end; !error && it != end;
              it.increment(error)) {
             std::error_code typeError;
-            if (!it->is_regular_file(typeError))
+            if (!it->is_regular_file(typeError) && !it->is_symlink(typeError))
                 continue;
             const std::string name = cp1252FromPath(it->path().filename());
             const bool listed = std::any_of(names.begin(), names.end(),

@@ -155,6 +155,19 @@ TEST_F(AttachmentsBlockTest, ListLinesWithAFolderPartNeverReachOutsideTheAttachm
     EXPECT_TRUE(fs::exists(m_folder.path() / "attachments" / "sub" / "x.pdf"));
 }
 
+#ifndef _WIN32
+TEST_F(AttachmentsBlockTest, ASymbolicLinkInTheFolderIsNoAttachment)
+{
+    std::ofstream(m_folder.path() / "geheim.csv") << "secret";
+    fs::create_symlink(m_folder.path() / "geheim.csv", m_folder.path() / "attachments" / "link.csv");
+    m_customer.Attachments = "link.csv\r\n";
+    EXPECT_TRUE(blocks().empty());
+    EXPECT_EQ(m_customer.Attachments, "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_folder.path() / "attachments" / "link.csv")));
+    EXPECT_TRUE(fs::exists(m_folder.path() / "geheim.csv"));
+}
+#endif
+
 TEST_F(AttachmentsBlockTest, AnEmptyFolderTextTouchesNoFiles)
 {
     writeAttachment("Plan.pdf", "%PDF");
