@@ -183,6 +183,41 @@ TEST_F(EndToEndTest, BillingErrorIsReportedWithKalmorasText)
     EXPECT_EQ(filesInTempFolder(), 0u); // order file and query results deleted also after the failure
 }
 
+struct RefusedOrderCase
+{
+    const char* name;
+    const char* orderJson;
+    const char* message;
+};
+
+const RefusedOrderCase kRefusedOrders[] = {
+    {"never_saved", R"({"NettoPrices":true,"Order":[{"ID":0,"PrintUID":"7","Adress":[{}],"Parts":[]}]})",
+     "Speichern Sie erst in Kalmora den Auftrag\n"},
+    {"without_number", R"({"NettoPrices":true,"Order":[{"ID":50,"PrintUID":"-1","Adress":[{}],"Parts":[]}]})",
+     "Speichern Sie vorher den Auftrag in Kalmora.\n"},
+};
+
+class RefusedOrderTest : public EndToEndTest, public testing::WithParamInterface<RefusedOrderCase>
+{
+};
+
+TEST_P(RefusedOrderTest, LoadStopsWithTheEditorsMessage)
+{
+    std::ofstream(m_database / "orders" / "50.json", std::ios::binary) << GetParam().orderJson;
+    SimProcess sim(m_database, "KMR-E2E");
+    ASSERT_TRUE(sim.ready());
+    TIPCResult result;
+    ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-E2E", "50", result), "OK");
+
+    ChildProcess cli({XRECHNUNG_CLI_PATH, "--host"}, true);
+    EXPECT_EQ(cli.readAll(), GetParam().message);
+    EXPECT_EQ(cli.wait(), 1);
+    EXPECT_EQ(filesInTempFolder(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RefusedOrderTest, testing::ValuesIn(kRefusedOrders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostModeWithoutKalmoraTest, ReportsThatKalmoraIsNotReachable)
 {
     TestTempDir temp;
