@@ -100,3 +100,34 @@ TEST(OneInstanceTest, StoppedByASignalWhileItsChildRunsStopsTheChildToo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OneInstanceTest, SecondServerOnTheSamePipeNameIsRefused)
+{
+    TestTempDir temp;
+    const fs::path database = temp.path() / "db";
+    ASSERT_TRUE(initSimDatabaseFolder(database));
+    SimProcess first(database, "KMR-SAME");
+    ASSERT_TRUE(first.ready());
+
+    SimProcess second(database, "KMR-SAME");
+    EXPECT_FALSE(second.ready());
+    EXPECT_EQ(second.wait(), 2);
+    EXPECT_EQ(ReadDiscoveryFile(), std::vector<std::string>{"KMR-SAME"});
+    TIPCResult result;
+    EXPECT_EQ(SendCommandOnce("SERVERPROCESS", "KMR-SAME", {}, result), "KMR-SAME\x08" + std::to_string(first.pid()));
+}
+
+TEST(OneInstanceTest, ChildThatCannotBeStartedEndsTheStandIn)
+{
+    TestTempDir temp;
+    const fs::path database = temp.path() / "db";
+    ASSERT_TRUE(initSimDatabaseFolder(database));
+    SimProcess sim(database, "KMR-NOCHILD", 42, {(temp.path() / "no-such-program").string()});
+    ASSERT_TRUE(sim.ready());
+    EXPECT_EQ(sim.wait(), 127);
+    EXPECT_TRUE(ReadDiscoveryFile().empty());
+}
+
+} // namespace
