@@ -1,6 +1,6 @@
 // The XRechnung writer on large orders: many positions, and the most attachments an invoice may carry.
-// Besides the time, every run reports the output size and the peak of heap memory that one
-// CreateXRechnung call allocated above what was in use when it started ("peak_x_output" = peak / output).
+// Besides the time, every benchmark reports the output size and the peak of heap memory that one
+// CreateXRechnung call allocated ("peak_x_output" = peak / output), measured in one extra call.
 
 #include <benchmark/benchmark.h>
 
@@ -20,18 +20,25 @@
 
 namespace {
 
+std::atomic<bool> g_tracking{false};
 std::atomic<std::size_t> g_inUse{0};
 std::atomic<std::size_t> g_peak{0};
 
-// Every allocation carries its size in front, so that the counters follow frees exactly.
+// Every allocation carries its size in front, the top bit marking one made while tracking was on, so
+// that the counters follow exactly the blocks they saw. Outside the measured call nothing is counted.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kTracked = std::size_t(1) << (sizeof(std::size_t) * 8 - 1);
 
 void* allocate(std::size_t size)
 {
     void* block = std::malloc(size + kHeader);
     if (block == nullptr)
         throw std::bad_alloc();
-    *static_cast<std::size_t*>(block) = size;
+    if (!g_tracking.load(std::memory_order_relaxed)) {
+        *static_cast<std::size_t*>(block) = size;
+        return static_cast<char*>(block) + kHeader;
+    }
+    *static_cast<std::size_t*>(block) = size | kTracked;
     const std::size_t now = g_inUse.fetch_add(size) + size;
     std::size_t peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
@@ -44,7 +51,9 @@ void release(void* pointer) noexcept
     if (pointer == nullptr)
         return;
     void* block = static_cast<char*>(pointer) - kHeader;
-    g_inUse.fetch_sub(*static_cast<std::size_t*>(block));
+    const std::size_t header = *static_cast<std::size_t*>(block);
+    if ((header & kTracked) != 0)
+        g_inUse.fetch_sub(header & ~kTracked);
     std::free(block);
 }
 
@@ -151,21 +160,35 @@ void report(benchmark::State& state, std::size_t outputBytes, std::size_t peakBy
     state.counters["peak_x_output"] = static_cast<double>(peakBytes) / static_cast<double>(outputBytes);
 }
 
+std::size_t outputSize(const std::vector<std::string>& lines)
+{
+    std::size_t bytes = 0;
+    for (const auto& line : lines)
+        bytes += line.size() + 2;
+    return bytes;
+}
+
 void runWriter(benchmark::State& state, Sample& sample)
 {
     RegisterSetupProviders([&sample] { return &sample.seller; }, [&sample] { return &sample.customer; });
     const std::string attachments = sample.customer.Attachments;
-    std::size_t outputBytes = 0, peakBytes = 0;
+
+    // One counted call for the memory figures; the timed calls below count nothing.
+    std::vector<std::string> lines;
+    g_inUse.store(0);
+    g_peak.store(0);
+    g_tracking.store(true);
+    CreateXRechnung(sample.order, sample.seller, sample.customer, lines, sample.attachmentFolder);
+    g_tracking.store(false);
+    const std::size_t peakBytes = g_peak.load();
+    const std::size_t outputBytes = outputSize(lines);
+
     for (auto _ : state) {
+        state.PauseTiming();
+        lines = {};
         sample.customer.Attachments = attachments;
-        std::vector<std::string> lines;
-        const std::size_t before = g_inUse.load();
-        g_peak.store(before);
+        state.ResumeTiming();
         CreateXRechnung(sample.order, sample.seller, sample.customer, lines, sample.attachmentFolder);
-        peakBytes = std::max(peakBytes, g_peak.load() - before);
-        outputBytes = 0;
-        for (const auto& line : lines)
-            outputBytes += line.size() + 2;
         benchmark::DoNotOptimize(lines.data());
     }
     report(state, outputBytes, peakBytes);

@@ -98,30 +98,31 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
 
 namespace {
 
-bool isAscii(const std::string& entry)
+// What the conversion needs to know of one entry, found in a single pass over its bytes.
+struct EntryShape
 {
-    for (const char c : entry)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
+    std::size_t lineCount = 1; // physical lines once the entry is followed by CR LF
+    bool ascii = true;
+};
 
-bool hasLineBreak(const std::string& entry)
+EntryShape shapeOf(const std::string& entry)
 {
-    return entry.find_first_of("\r\n") != std::string::npos;
-}
-
-// The number of physical lines of an entry once it is followed by CR LF.
-std::size_t physicalLineCount(const std::string& entry)
-{
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < entry.size(); ++i) {
-        if (entry[i] == '\r' && i + 1 < entry.size() && entry[i + 1] == '\n')
-            ++i;
-        if (entry[i] == '\r' || entry[i] == '\n')
-            ++count;
+    EntryShape shape;
+    const char* p = entry.data();
+    const char* const end = p + entry.size();
+    for (; p != end; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte > '\r')
+            shape.ascii = shape.ascii && byte < 0x80;
+        else if (byte == '\n')
+            ++shape.lineCount;
+        else if (byte == '\r') {
+            ++shape.lineCount;
+            if (p + 1 != end && p[1] == '\n')
+                ++p;
+        }
     }
-    return count;
+    return shape;
 }
 
 } // namespace
@@ -132,23 +133,24 @@ void ConvertLinesToUtf8(std::vector<std::string>& lines)
     // break spans two entries. The list is first grown to its final length; then, from the last entry
     // to the first, each entry is moved (plain ASCII) or converted and split into its final slots, which
     // never lie before its own. Nothing but the longest entry exists twice at any time.
+    const std::size_t count = lines.size();
     std::size_t total = 0;
     for (const auto& entry : lines)
-        total += physicalLineCount(entry);
+        total += shapeOf(entry).lineCount;
     std::size_t target = total;
-    const std::size_t count = lines.size();
     lines.resize(total);
     for (std::size_t i = count; i-- > 0;) {
-        std::string entry = std::move(lines[i]);
-        const bool ascii = isAscii(entry);
-        if (ascii && !hasLineBreak(entry)) {
-            lines[--target] = std::move(entry);
+        const EntryShape shape = shapeOf(lines[i]);
+        if (shape.ascii && shape.lineCount == 1) {
+            if (--target != i)
+                lines[target] = std::move(lines[i]);
             continue;
         }
         // ASCII text (embedded attachments are) is already UTF-8.
-        std::string utf8 = ascii ? std::move(entry) : toUtf8FromCp1252(entry);
-        std::string().swap(entry);
+        std::string utf8 = shape.ascii ? std::move(lines[i]) : toUtf8FromCp1252(lines[i]);
+        std::string().swap(lines[i]);
         std::vector<std::string> pieces;
+        pieces.reserve(shape.lineCount);
         std::size_t start = 0;
         for (std::size_t j = 0; j < utf8.size(); ++j) {
             if (utf8[j] != '\r' && utf8[j] != '\n')
