@@ -7,9 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#ifndef _WIN32
 #include <sys/wait.h>
-#endif
 
 #include "common/scratch_folder.h"
 

@@ -1,13 +1,11 @@
 // Every sample order's invoice passes the official XRechnung 3.0 rules (UBL 2.1 schema, EN 16931 and
-// KoSIT Schematron) of the conformance kit.
+// KoSIT Schematron) of the conformance kit, a bash script run through the shell.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#ifndef _WIN32
 #include <sys/wait.h>
-#endif
 
 #include "common/scratch_folder.h"
 #include "writer/sample_orders.h"
@@ -58,11 +56,7 @@ TEST(Conformance, EverySampleOrderPassesTheOfficialRules)
     const int status = std::system(command.c_str());
     std::ifstream in(report);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-#ifdef _WIN32
-    const int exitCode = status;
-#else
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
     if (exitCode == 2 && !underCI())
         GTEST_SKIP() << "the conformance kit cannot run here:\n" << output;
     EXPECT_EQ(exitCode, 0) << output;
