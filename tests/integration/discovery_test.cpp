@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,34 @@ TEST(OneInstanceTest, ChildThatCannotBeStartedEndsTheStandIn)
     SimProcess sim(database, "KMR-NOCHILD", 42, {(temp.path() / "no-such-program").string()});
     ASSERT_TRUE(sim.ready());
     EXPECT_EQ(sim.wait(), 127);
+    EXPECT_TRUE(ReadDiscoveryFile().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManyInstancesTest, InstancesStartedTogetherAllGetTheirLineAndRemoveIt)
+{
+    TestTempDir temp;
+    const fs::path database = temp.path() / "db";
+    ASSERT_TRUE(initSimDatabaseFolder(database));
+    constexpr int kCount = 6;
+    std::vector<std::unique_ptr<ChildProcess>> sims;
+    for (int i = 0; i < kCount; ++i) // all start before any is waited for, so their updates of the file overlap
+        sims.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{
+            KALMORA_SIM_PATH, "serve", "--db", database.string(), "--pipe", "KMR-" + std::to_string(i)}));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(sims[static_cast<std::size_t>(i)]->readLine(), "READY KMR-" + std::to_string(i));
+
+    std::vector<std::string> lines = ReadDiscoveryFile();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"KMR-0", "KMR-1", "KMR-2", "KMR-3", "KMR-4", "KMR-5"}));
+
+    for (auto& sim : sims) // all stop together as well
+        ::kill(sim->pid(), SIGTERM);
+    for (auto& sim : sims)
+        EXPECT_EQ(sim->wait(), 0);
     EXPECT_TRUE(ReadDiscoveryFile().empty());
 }
 
