@@ -36,7 +36,7 @@ constexpr const char* kUsage = "Usage: xrechnung-cli --db <database folder> --or
                                "  --order  the order document as Kalmora writes it for GETJSON\n"
                                "  --out    write only the invoice file, to this path\n"
                                "       xrechnung-cli --host [--out <file>]\n"
-                               "  --host   take the order that the Kalmora instance which started this program has open\n";
+                               "  --host   take the order open in the Kalmora instance that started this program\n";
 
 struct Arguments
 {
