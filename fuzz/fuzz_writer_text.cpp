@@ -1,0 +1,44 @@
+// The writer's own text handling on arbitrary bytes: attachment list lines, safe file names, link encoding,
+// document identifiers and the conversion of the finished list into physical UTF-8 lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "writer/attachments_block.h"
+#include "writer/create_xrechnung.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> names = SplitAttachmentList(text);
+    for (const auto& name : names) {
+        if (IsPlainAttachmentName(name) && name.find_first_of("/\\:") != std::string::npos)
+            std::abort();
+        if (SafeFileName(name).size() != name.size())
+            std::abort();
+        for (const char c : UrlEncode(name))
+            if (static_cast<unsigned char>(c) <= 32 || static_cast<unsigned char>(c) > 127)
+                std::abort();
+    }
+    if (AssignAttachmentIds(names).size() != names.size())
+        std::abort();
+
+    // Entries separated by zero bytes, converted as the writer's last step does.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == '\0') {
+            lines.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    const std::size_t entries = lines.size();
+    ConvertLinesToUtf8(lines);
+    if (lines.size() < entries)
+        std::abort();
+    for (const auto& line : lines)
+        if (line.find_first_of("\r\n") != std::string::npos)
+            std::abort();
+    return 0;
+}
