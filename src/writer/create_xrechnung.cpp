@@ -1,5 +1,7 @@
 #include "writer/create_xrechnung.h"
 
+#include <cstdint>
+
 #include "common/encoding.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
@@ -134,18 +136,23 @@ void ConvertLinesToUtf8(std::vector<std::string>& lines)
     // to the first, each entry is moved (plain ASCII) or converted and split into its final slots, which
     // never lie before its own. Nothing but the longest entry exists twice at any time.
     const std::size_t count = lines.size();
+    // One byte per entry spares the second scan of the plain entries, nearly all of them.
+    std::vector<std::uint8_t> plain(count);
     std::size_t total = 0;
-    for (const auto& entry : lines)
-        total += shapeOf(entry).lineCount;
+    for (std::size_t i = 0; i < count; ++i) {
+        const EntryShape shape = shapeOf(lines[i]);
+        plain[i] = shape.ascii && shape.lineCount == 1;
+        total += shape.lineCount;
+    }
     std::size_t target = total;
     lines.resize(total);
     for (std::size_t i = count; i-- > 0;) {
-        const EntryShape shape = shapeOf(lines[i]);
-        if (shape.ascii && shape.lineCount == 1) {
+        if (plain[i]) {
             if (--target != i)
                 lines[target] = std::move(lines[i]);
             continue;
         }
+        const EntryShape shape = shapeOf(lines[i]);
         // ASCII text (embedded attachments are) is already UTF-8.
         std::string utf8 = shape.ascii ? std::move(lines[i]) : toUtf8FromCp1252(lines[i]);
         std::string().swap(lines[i]);
