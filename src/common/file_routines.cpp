@@ -93,6 +93,12 @@ bool copyOnce(const fs::path& from, const fs::path& to)
         fs::create_directories(to.parent_path(), ec);
     if (!fs::is_regular_file(from, ec))
         return false;
+#ifdef _WIN32
+    // libstdc++ on Windows has no inode numbers and takes every existing target for the source itself, so
+    // overwrite_existing always fails there: another file in the way is removed first.
+    if (fs::exists(to, ec) && !fs::equivalent(from, to, ec) && !ec)
+        fs::remove(to, ec);
+#endif
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 

@@ -148,17 +148,14 @@ public:
             // TRUE only says that the instance is ready for a client, so it counts as still listening.
             const BOOL ready = ::ConnectNamedPipe(listener->instance, nullptr);
             const DWORD error = ready ? ERROR_PIPE_LISTENING : ::GetLastError();
-            if (error == ERROR_PIPE_CONNECTED) {
+            // ERROR_NO_DATA: a client came and has left again. Like a queued connection on POSIX it is still
+            // handed over, so what it wrote is read before the server sees the closed end.
+            if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
                 HANDLE client = listener->instance;
                 DWORD mode = PIPE_READMODE_BYTE | PIPE_WAIT;
                 ::SetNamedPipeHandleState(client, &mode, nullptr, nullptr);
                 listener->instance = createInstance(listener->path, false);
                 return {fromHandle(client), kErrorSuccess};
-            }
-            if (error == ERROR_NO_DATA) {
-                // A client that connected and left again: make the instance ready for the next one.
-                ::DisconnectNamedPipe(listener->instance);
-                continue;
             }
             if (error != ERROR_PIPE_LISTENING)
                 return {kInvalidPipeHandle, error};

@@ -128,6 +128,9 @@ TEST_F(FileRoutinesTest, DeleteSucceedsWhenObstacleGoesAwayDuringRetries)
 
 TEST_F(FileRoutinesTest, DeleteRemovesSymlinkNotItsTarget)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
+#endif
     writeFile(m_folder.path() / "target", "keep");
     fs::create_symlink(m_folder.path() / "target", m_folder.path() / "link");
     EXPECT_TRUE(deleteFileRetry(m_folder.path() / "link", false));

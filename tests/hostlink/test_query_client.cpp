@@ -23,6 +23,19 @@ using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
+// Database folders in the form of the system (the query sends them as full paths with the folder end).
+#ifdef _WIN32
+const std::string kDataDb = "C:\\data\\db";
+const std::string kDataDbSent = "C:\\data\\db\\";
+const std::string kKalmoraDb = "C:\\srv\\kalmora\\db";
+const std::string kKalmoraDbSent = "C:\\srv\\kalmora\\db\\";
+#else
+const std::string kDataDb = "/data/db";
+const std::string kDataDbSent = "/data/db/";
+const std::string kKalmoraDb = "/srv/kalmora/db";
+const std::string kKalmoraDbSent = "/srv/kalmora/db/";
+#endif
+
 // Plays Kalmora for RunQuery: records every command and answers "ANYQUERY" through a handler that gets the
 // parameter parts (folder, SQL, "vds", result path).
 class QueryClientTest : public testing::Test
@@ -78,7 +91,7 @@ protected:
     std::vector<std::string> commands;
     std::vector<std::string> parts;
     std::filesystem::path resultPath;
-    std::string dbPathAnswer = "/srv/kalmora/db";
+    std::string dbPathAnswer = kKalmoraDb;
     AnyQuery anyQuery;
 };
 
@@ -96,7 +109,7 @@ TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)
     }
     anyQuery = answerWith(kalmora);
 
-    TQueryResult result = RunQuery("SELECT 1", "/data/db");
+    TQueryResult result = RunQuery("SELECT 1", kDataDb);
     EXPECT_EQ(result.error, "");
     ASSERT_TRUE(result.table);
     EXPECT_TRUE(result.table->active());
@@ -105,7 +118,7 @@ TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)
     EXPECT_EQ(dumpRows(*result.table), (Rows{{"17", "R-100", "01.02.2020"}, {"23", "R-101", "03.02.2020"}}));
     EXPECT_EQ(commands, (std::vector<std::string>{"ANYQUERY"}));
     ASSERT_EQ(parts.size(), 4u);
-    EXPECT_EQ(parts[0], "/data/db/");
+    EXPECT_EQ(parts[0], kDataDbSent);
     EXPECT_EQ(parts[1], "SELECT 1");
     EXPECT_EQ(parts[2], "vds");
     EXPECT_EQ(resultPath.parent_path(), (programTempFolder() / "name").parent_path());
@@ -128,15 +141,15 @@ TEST_F(QueryClientTest, EmptyFolderAsksKalmoraOnceForTheDatabasePath)
     TQueryResult result = RunQuery("SELECT * from Setup where Ident=15004", "");
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(commands, (std::vector<std::string>{"DBPATH", "ANYQUERY"}));
-    EXPECT_EQ(parts.at(0), "/srv/kalmora/db/");
+    EXPECT_EQ(parts.at(0), kKalmoraDbSent);
     EXPECT_EQ(result.table->FieldByName("StringItem").asString(), "2");
 }
 
 TEST_F(QueryClientTest, FolderWithTrailingSeparatorIsSentAsItStands)
 {
     anyQuery = answerWithBytes("", "");
-    (void)RunQuery("SELECT 1", "/data/db/");
-    EXPECT_EQ(parts.at(0), "/data/db/");
+    (void)RunQuery("SELECT 1", kDataDbSent);
+    EXPECT_EQ(parts.at(0), kDataDbSent);
 }
 
 struct NoFileCase

@@ -11,32 +11,69 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 namespace pipetest {
 
-// Points TMPDIR at a fresh folder for the life of the object, so the pipes folder is private to the test.
+#ifdef _WIN32
+// The variables that GetTempPath reads first.
+inline constexpr const char* kTempVariables[] = {"TMP", "TEMP"};
+inline void setVariable(const char* name, const std::string& value)
+{
+    ::_putenv_s(name, value.c_str());
+}
+inline void unsetVariable(const char* name)
+{
+    ::_putenv_s(name, ""); // an empty value removes the variable
+}
+#else
+inline constexpr const char* kTempVariables[] = {"TMPDIR"};
+inline void setVariable(const char* name, const std::string& value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
+inline void unsetVariable(const char* name)
+{
+    ::unsetenv(name);
+}
+#endif
+
+// Points the system's temporary folder (TMPDIR; TMP and TEMP on Windows) at a fresh folder for the life of the
+// object, so the program temporary folder (and on POSIX the pipes folder) is private to the test.
 class ScopedTempDir
 {
 public:
     ScopedTempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xrpipe-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-        if (const char* old = std::getenv("TMPDIR"))
-            m_old = old;
-        ::setenv("TMPDIR", m_path.c_str(), 1);
+        static std::atomic<unsigned> counter{0};
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        const std::string prefix = "xrpipe-" + std::to_string(systemPlatform().currentProcessId()) + "-";
+        for (;;) {
+            m_path = base / (prefix + std::to_string(counter++));
+            std::error_code error;
+            if (std::filesystem::create_directory(m_path, error))
+                break;
+            if (error)
+                throw std::runtime_error("cannot create " + m_path.string());
+        }
+        for (std::size_t i = 0; i < std::size(kTempVariables); ++i) {
+            if (const char* old = std::getenv(kTempVariables[i]))
+                m_old[i] = old;
+            setVariable(kTempVariables[i], m_path.string());
+        }
     }
     ~ScopedTempDir()
     {
-        if (m_old)
-            ::setenv("TMPDIR", m_old->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        for (std::size_t i = 0; i < std::size(kTempVariables); ++i) {
+            if (m_old[i])
+                setVariable(kTempVariables[i], *m_old[i]);
+            else
+                unsetVariable(kTempVariables[i]);
+        }
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }
@@ -46,7 +83,7 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::optional<std::string> m_old;
+    std::optional<std::string> m_old[std::size(kTempVariables)];
 };
 
 // Forwards every operation to the operating system; tests override single operations.
