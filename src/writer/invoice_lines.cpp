@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "common/encoding.h"
 #include "common/error.h"
@@ -62,17 +63,14 @@ std::string centsText(std::int64_t cents)
     return AmountText(static_cast<long double>(cents) / 100.0L);
 }
 
-bool containsIgnoringCase(const std::vector<std::string>& lowerIds, const std::string& id)
+using LowerIdSet = std::unordered_set<std::string>;
+
+bool containsIgnoringCase(const LowerIdSet& lowerIds, const std::string& id)
 {
-    const std::string lower = cp1252LowerCase(id);
-    for (const auto& known : lowerIds) {
-        if (known == lower)
-            return true;
-    }
-    return false;
+    return lowerIds.count(cp1252LowerCase(id)) != 0;
 }
 
-std::string generatedIdentifier(const std::vector<std::string>& lowerIds)
+std::string generatedIdentifier(const LowerIdSet& lowerIds)
 {
     for (std::size_t n = 1;; ++n) {
         std::string candidate = "auto." + std::to_string(n);
@@ -171,7 +169,7 @@ void NormalizeParts(TKMJSONObject& order)
 void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     TJSONValue* parts = order.Parts();
-    std::vector<std::string> lowerIds; // identifiers written so far, lower case
+    LowerIdSet lowerIds; // identifiers written so far, lower case
     if (parts) {
         for (std::size_t i = 0; i < parts->Count(); ++i) {
             if (!order.IsPositionLine(i))
@@ -184,7 +182,7 @@ void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, c
             if (containsIgnoringCase(lowerIds, identifier))
                 throw EKMError("Positionsnummern m\xfcssen eindeutig sein. [Doppelt:" + identifier + "]");
             appendLine(lines, part, identifier, taxCode);
-            lowerIds.push_back(cp1252LowerCase(identifier));
+            lowerIds.insert(cp1252LowerCase(identifier));
         }
     }
     if (lowerIds.empty())

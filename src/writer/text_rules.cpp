@@ -1,6 +1,7 @@
 #include "writer/text_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +138,9 @@ std::string AmountText(long double value)
     // significant digits (the precision a double holds for any decimal), which recovers the decimal the
     // user or Kalmora meant, and that digit string is then rounded half away from zero.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     // buffer: "d.dddddddddddddde+XX"
     std::string digits;
     digits += buffer[0];
