@@ -236,6 +236,10 @@ struct IdListCase
     std::string infoLines;
     const char* expected;
 };
+void PrintTo(const IdListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const IdListCase kIdListCases[] = {
     {"empty", "", ""},

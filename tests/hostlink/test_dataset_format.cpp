@@ -41,6 +41,10 @@ struct LoadCase
     Rows rows;
     std::string error; // "" when the load succeeds; "{size}" is " Stream.Size=<file size>", "{end}" the file size
 };
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string expand(std::string error, const std::string& bytes)
 {
@@ -359,6 +363,10 @@ struct ExtendedCase
     const char* name;
     double value;
 };
+void PrintTo(const ExtendedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExtendedRoundTrip : public testing::TestWithParam<ExtendedCase>
 {

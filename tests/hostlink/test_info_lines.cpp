@@ -54,6 +54,10 @@ struct RowsCase
     std::string text;
     std::vector<std::int32_t> ids;
 };
+void PrintTo(const RowsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RowsCase kRowsCases[] = {
     {"Empty", "", {}},
@@ -103,6 +107,10 @@ struct EscapeCase
     std::string in;
     std::string out;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const EscapeCase kEscapeCases[] = {
     {"Plain", "abc", "abc"},          {"Nul", "a%0b", std::string("a\0b", 3)},   {"CrLf", "%c%n", "\r\n"},
@@ -187,6 +195,10 @@ struct DamagedCase
     const char* name;
     std::string bytes;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<DamagedCase> damagedCases()
 {

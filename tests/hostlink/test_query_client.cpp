@@ -158,6 +158,10 @@ struct NoFileCase
     std::string answer;
     std::string error;
 };
+void PrintTo(const NoFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class QueryWithoutResultFile : public QueryClientTest, public testing::WithParamInterface<NoFileCase>
 {
@@ -242,6 +246,10 @@ struct DefinitionsCase
     std::string answer;
     std::vector<TFieldDef> defs;
 };
+void PrintTo(const DefinitionsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DefinitionsCase kDefinitionsCases[] = {
     {"IdIntegerSizeZero", "ID,3,0\r\n", {{"ID", 3, 0, false}}},
@@ -276,6 +284,10 @@ struct FolderCase
     std::string windows;
     std::string posix;
 };
+void PrintTo(const FolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FolderCase kFolderCases[] = {
     {"Empty", "", "", ""},

@@ -126,6 +126,10 @@ struct ConversionCase
     std::string text;
     std::function<void(const TField&)> check;
 };
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<ConversionCase> conversionCases()
 {

@@ -189,6 +189,10 @@ struct RefusedOrderCase
     const char* orderJson;
     const char* message;
 };
+void PrintTo(const RefusedOrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RefusedOrderCase kRefusedOrders[] = {
     {"never_saved", R"({"NettoPrices":true,"Order":[{"ID":0,"PrintUID":"7","Adress":[{}],"Parts":[]}]})",

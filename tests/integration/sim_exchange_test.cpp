@@ -163,6 +163,10 @@ struct RefusedCase
     const char* sql;
     const char* errorStart;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RefusedCase kRefusedCases[] = {
     {"syntax_error", "SELEKT * FROM Setup", "Error: near \"SELEKT\": syntax error"},

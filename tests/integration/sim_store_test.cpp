@@ -39,6 +39,10 @@ struct FieldCase
     int size;
     SimValue firstValue;
 };
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FieldCase kFieldCases[] = {
     {"integer_column", "SELECT ID FROM Auftraege ORDER BY ID", 3, 0, std::int64_t{17}},

@@ -136,8 +136,8 @@ public:
 };
 
 // Offers a pipe and serves each client on a background thread with the handler, one after the other.
-// The handler owns nothing: the server closes the connection after it returns. stop() (or the destructor)
-// ends the thread; the listener always uses the operating system's platform.
+// The handler owns nothing: the server closes the connection after it returns. stop() (or the destructor) serves
+// a client that has already connected, then ends the thread; the listener always uses the system's platform.
 class TestPipeServer
 {
 public:
@@ -158,13 +158,17 @@ public:
     void start()
     {
         m_thread = std::thread([this] {
-            while (!m_stop) {
-                PipeOpenResult client = systemPlatform().acceptPipe(m_listener, 10);
-                if (client.handle == kInvalidPipeHandle)
-                    continue;
-                ++m_connections;
-                m_handler(client.handle);
-                systemPlatform().closePipe(client.handle);
+            for (;;) {
+                // After stop() one last look without waiting: a client that connected just before is served.
+                const bool last = m_stop;
+                PipeOpenResult client = systemPlatform().acceptPipe(m_listener, last ? 0 : 10);
+                if (client.handle != kInvalidPipeHandle) {
+                    ++m_connections;
+                    m_handler(client.handle);
+                    systemPlatform().closePipe(client.handle);
+                }
+                if (last)
+                    return;
             }
         });
     }

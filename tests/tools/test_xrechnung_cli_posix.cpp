@@ -150,6 +150,10 @@ struct RefusalCase
     const char* json;
     const char* message;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr const char* kOrderTail = R"(,"UID":"R1","Date":"2024-01-02T00:00:00.000","Adress":[{"adresssmart":"K"}],)"
                                    R"("Parts":[]}]})";
@@ -217,6 +221,10 @@ struct UsageCase
     const char* name;
     std::vector<std::string> arguments;
 };
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const UsageCase kUsageCases[] = {
     {"None", {}},

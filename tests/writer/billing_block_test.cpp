@@ -88,6 +88,10 @@ struct NumberCase
     const char* invoiceNumber;
     const char* expected;
 };
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const NumberCase kNumberCases[] = {
     {"prefix_dropped", "2", "R-100", "100"},

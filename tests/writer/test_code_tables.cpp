@@ -18,6 +18,10 @@ struct CodeCase
     std::string in;
     std::string code;
 };
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const CodeCase kUnitCases[] = {
     {"piece",

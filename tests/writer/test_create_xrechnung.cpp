@@ -23,6 +23,10 @@ struct NettoCase
     const char* rootKeys;
     bool accepted;
 };
+void PrintTo(const NettoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const NettoCase kNettoCases[] = {
     {"RootTrue", R"("NettoPrices":true)", true},
@@ -239,6 +243,10 @@ struct ConvertCase
     std::vector<std::string> in;
     std::vector<std::string> out;
 };
+void PrintTo(const ConvertCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ConvertCase kConvertCases[] = {
     {"PlainEntries", {"a", "b"}, {"a", "b"}},
@@ -278,6 +286,10 @@ struct FileNameCase
     const char* smart;
     const char* expected;
 };
+void PrintTo(const FileNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const FileNameCase kFileNameCases[] = {
     {"UmlautAndComma", "Rechnung", "2024-0001", "M\\u00fcller GmbH, Berlin",

@@ -22,6 +22,10 @@ struct CheckCase
     bool accepted;
     std::string cleaned;
 };
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Checks that do not consult the seller's record; the clock is fixed at 15 June 2026 (see fixture).
 const CheckCase kCheckCases[] = {
@@ -227,6 +231,10 @@ struct MessageCase
     std::string value;
     std::string message;
 };
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // One rejected value per row that has a message, reaching every message through CheckField.
 const MessageCase kMessageCases[] = {

@@ -15,6 +15,10 @@ struct NumberCase
     const char* prefixLength;
     const char* expected;
 };
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const NumberCase kNumberCases[] = {
     {"NoPrefixRead", "R2020-0042", "", "R2020-0042"},
@@ -48,6 +52,10 @@ struct DateCase
     const char* issue;
     const char* due;
 };
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DateCase kDateCases[] = {
     {"NoPaymentDaysMeansFourteen", R"("Date":"2020-05-13T00:00:00.000","zz.days":0)", "2020-05-13", "2020-05-27"},
@@ -82,6 +90,10 @@ struct NoteCase
     const char* orderKeys;
     std::vector<std::string> expected;
 };
+void PrintTo(const NoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const NoteCase kNoteCases[] = {
     {"BothEmpty", R"("HeaderText":"","FooterText":"")", {}},
@@ -135,6 +147,10 @@ struct RefusedLeitwegCase
     const char* value;
     const char* suffix;
 };
+void PrintTo(const RefusedLeitwegCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RefusedLeitwegCase kRefusedLeitwegCases[] = {
     {"Empty", "", ""},
@@ -166,6 +182,10 @@ struct PeriodCase
     const char* value;
     std::vector<std::string> expected;
 };
+void PrintTo(const PeriodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const PeriodCase kPeriodCases[] = {
     {"Empty", "", {}},
@@ -219,6 +239,10 @@ struct OrderReferenceCase
     const char* salesOrderId;
     std::vector<std::string> expected;
 };
+void PrintTo(const OrderReferenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const OrderReferenceCase kOrderReferenceCases[] = {
     {"Neither", " ", "", {}},

@@ -136,6 +136,10 @@ struct RefusedFieldCase
     int slot;
     const char* message;
 };
+void PrintTo(const RefusedFieldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const RefusedFieldCase kSellerRefusals[] = {
     {"Street", [](TSelfSetup& s, TCustomerSetup&) { s.AdressStreetName = " "; }, kSlotOwnStreet,
@@ -226,6 +230,10 @@ struct CountryCase
     const char* country;
     const char* code;
 };
+void PrintTo(const CountryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const CountryCase kCountryCases[] = {
     {"GermanName", "\\u00d6sterreich", "AT"},
@@ -281,6 +289,10 @@ struct OrderAddressCase
     int slot;
     const char* message;
 };
+void PrintTo(const OrderAddressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const OrderAddressCase kOrderAddressRefusals[] = {
     {"Company", R"("Company":" ","Street":"S","Town":"T","ZipCode":"1")", kSlotBuyerCompany,
@@ -397,6 +409,10 @@ struct DeliveryRefusalCase
     const char* addressKeys;
     const char* message;
 };
+void PrintTo(const DeliveryRefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DeliveryRefusalCase kDeliveryRefusals[] = {
     {"NoDate", R"("ReferenzDate":"")", R"("DeliverTown":"Paris","DeliverZipCode":"75001")",

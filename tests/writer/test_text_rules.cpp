@@ -16,6 +16,10 @@ struct TextCase
     std::string in;
     std::string out;
 };
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const TextCase kXMLTextCases[] = {
     {"plain", "Schraube M8", "Schraube M8"},
@@ -66,6 +70,10 @@ struct MaxCase
     std::size_t limit;
     std::string out;
 };
+void PrintTo(const MaxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const MaxCase kXMLTextMaxCases[] = {
     {"no_limit", std::string(600, 'x'), 0, std::string(600, 'x')},
@@ -100,6 +108,10 @@ struct AmountCase
     long double value;
     const char* text;
 };
+void PrintTo(const AmountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const AmountCase kAmountCases[] = {
     {"whole", 19, "19.00"},
@@ -177,6 +189,10 @@ struct ShortenCase
     std::size_t limit;
     std::string out;
 };
+void PrintTo(const ShortenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ShortenCase kShortenCases[] = {
     {"longer_than_limit", std::string(205, 'a'), 200, std::string(198, 'a') + ".."},
