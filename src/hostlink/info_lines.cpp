@@ -1,6 +1,7 @@
 #include "hostlink/info_lines.h"
 
 #include "common/encoding.h"
+#include "common/text_scan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -221,17 +222,6 @@ std::int32_t decimalOrZero(std::string_view text)
     return ec == std::errc() && ptr == text.data() + text.size() && !text.empty() ? value : 0;
 }
 
-std::string trimControls(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 // Splits the next row into its raw values. A row ends at CR (the next one begins after CR LF); a row that the text
 // ends before its CR is not read (false).
 bool readRow(std::string_view text, std::size_t& pos, std::vector<std::string>& values)
@@ -373,7 +363,7 @@ void TAddInfoLines::LoadFromBytes(std::string_view bytes)
     std::size_t pos = 0;
     while (pos < bytes.size() && readRow(bytes, pos, values)) {
         for (std::string& value : values)
-            value = trimControls(unescapeInfoValue(value));
+            value = std::string(trimControls(unescapeInfoValue(value)));
         const auto column = [&](std::size_t i) -> std::string { return i < values.size() ? values[i] : std::string(); };
         const std::string key = column(0);
         if (key == "Info1") {

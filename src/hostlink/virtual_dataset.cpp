@@ -1,6 +1,7 @@
 #include "hostlink/virtual_dataset.h"
 
 #include "common/encoding.h"
+#include "common/text_scan.h"
 #include "hostlink/dataset_format.h"
 
 #include <algorithm>
@@ -90,20 +91,9 @@ bool roundToInt64(double value, std::int64_t& out)
     return true;
 }
 
-std::string trimSpaces(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 bool parseInt64(std::string_view text, std::int64_t& out)
 {
-    const std::string trimmed = trimSpaces(text);
+    const std::string_view trimmed = trimControls(text);
     const char* first = trimmed.data();
     const char* last = trimmed.data() + trimmed.size();
     if (first != last && *first == '+')
@@ -116,7 +106,7 @@ bool parseInt64(std::string_view text, std::int64_t& out)
 
 bool parseDouble(std::string_view text, double& out)
 {
-    std::string trimmed = trimSpaces(text);
+    std::string trimmed(trimControls(text));
     std::replace(trimmed.begin(), trimmed.end(), ',', '.');
     const char* first = trimmed.data();
     const char* last = trimmed.data() + trimmed.size();
@@ -729,7 +719,7 @@ bool TField::asBoolean() const
             conversionError(*this, "Boolean");
         return m_owner.cellFloat(row, m_index) != 0.0;
     case Storage::Text: {
-        const std::string text = cp1252LowerCase(trimSpaces(m_owner.cellText(row, m_index)));
+        const std::string text = cp1252LowerCase(trimControls(m_owner.cellText(row, m_index)));
         if (text == "true" || text == "1")
             return true;
         if (text == "false" || text == "0" || text.empty())
@@ -766,7 +756,7 @@ void TField::setString(std::string_view value)
     case Storage::Float: {
         if (isDate(m_def.typeCode)) {
             const TDateTime date = isoTextToDate(value);
-            if (date == 0.0 && !trimSpaces(value).empty())
+            if (date == 0.0 && !trimControls(value).empty())
                 invalidValue(value, "date and time");
             setDateTime(date);
             return;
@@ -778,7 +768,7 @@ void TField::setString(std::string_view value)
         return;
     }
     case Storage::Boolean: {
-        const std::string text = cp1252LowerCase(trimSpaces(value));
+        const std::string text = cp1252LowerCase(trimControls(value));
         if (text == "true" || text == "1")
             setBoolean(true);
         else if (text == "false" || text == "0")

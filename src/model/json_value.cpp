@@ -9,29 +9,13 @@
 
 #include "common/encoding.h"
 #include "common/file_routines.h"
+#include "common/text_scan.h"
 
 namespace {
 
 [[noreturn]] void raiseConversion(const std::string& name, TJSONKind from, TJSONKind to)
 {
     throw EJSONError("Cannot convert \"" + name + "\" from " + JSONKindName(from) + " to " + JSONKindName(to));
-}
-
-// Bytes that Delphi-style trimming removes: every control character and the blank.
-std::string_view trimControls(std::string_view text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
-        --last;
-    return text.substr(first, last - first);
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // Decimal text with "." or "," as separator and an optional exponent; false for anything else
@@ -50,14 +34,14 @@ bool textToNumber(std::string_view text, double& result)
         ++i;
     }
     int mantissaDigits = 0;
-    while (i < text.size() && isDigit(text[i])) {
+    while (i < text.size() && isAsciiDigit(text[i])) {
         buffer[n++] = text[i++];
         ++mantissaDigits;
     }
     if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
         buffer[n++] = '.';
         ++i;
-        while (i < text.size() && isDigit(text[i])) {
+        while (i < text.size() && isAsciiDigit(text[i])) {
             buffer[n++] = text[i++];
             ++mantissaDigits;
         }
@@ -70,7 +54,7 @@ bool textToNumber(std::string_view text, double& result)
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             buffer[n++] = text[i++];
         int exponentDigits = 0;
-        while (i < text.size() && isDigit(text[i])) {
+        while (i < text.size() && isAsciiDigit(text[i])) {
             buffer[n++] = text[i++];
             ++exponentDigits;
         }
@@ -118,17 +102,6 @@ std::string numberToText(double value)
 bool isJSONBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The escaped form of every byte inside a string; empty for bytes written as they are.
@@ -374,14 +347,7 @@ private:
     bool parseObject(TJSONValue& v, int depth)
     {
         v.m_kind = TJSONKind::Object;
-        ++m_p; // '{'
-        skipBlank();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            skipBlank();
+        return parseList('}', "Expected ',' or '}'", [&] {
             if (m_p == m_end || *m_p != '"')
                 return fail("Expected a key");
             std::string key;
@@ -393,44 +359,42 @@ private:
             ++m_p;
             skipBlank();
             auto& child = v.m_children.emplace_back(std::make_unique<TJSONValue>(std::move(key)));
-            if (!parseValue(*child, depth + 1))
-                return false;
-            skipBlank();
-            if (m_p == m_end)
-                return fail("Unexpected end of JSON text");
-            if (*m_p == '}') {
-                ++m_p;
-                return true;
-            }
-            if (*m_p != ',')
-                return fail("Expected ',' or '}'");
-            ++m_p;
-        }
+            return parseValue(*child, depth + 1);
+        });
     }
 
     bool parseArray(TJSONValue& v, int depth)
     {
         v.m_kind = TJSONKind::Array;
-        ++m_p; // '['
+        return parseList(']', "Expected ',' or ']'", [&] {
+            auto& child = v.m_children.emplace_back(std::make_unique<TJSONValue>());
+            return parseValue(*child, depth + 1);
+        });
+    }
+
+    // The members of an object and the elements of an array alike: at the opening bracket, items read by
+    // parseItem (called at the item's first non-blank byte) separated by commas, up to the closing bracket.
+    template <typename ParseItem> bool parseList(char close, const char* expectedSeparator, ParseItem parseItem)
+    {
+        ++m_p; // the opening bracket
         skipBlank();
-        if (m_p != m_end && *m_p == ']') {
+        if (m_p != m_end && *m_p == close) {
             ++m_p;
             return true;
         }
         for (;;) {
             skipBlank();
-            auto& child = v.m_children.emplace_back(std::make_unique<TJSONValue>());
-            if (!parseValue(*child, depth + 1))
+            if (!parseItem())
                 return false;
             skipBlank();
             if (m_p == m_end)
                 return fail("Unexpected end of JSON text");
-            if (*m_p == ']') {
+            if (*m_p == close) {
                 ++m_p;
                 return true;
             }
             if (*m_p != ',')
-                return fail("Expected ',' or ']'");
+                return fail(expectedSeparator);
             ++m_p;
         }
     }
@@ -497,7 +461,7 @@ private:
                     return fail("Invalid \\u escape");
                 unsigned code = 0;
                 for (int k = 1; k <= 4; ++k) {
-                    const int digit = hexValue(m_p[k]);
+                    const int digit = hexDigitValue(m_p[k]);
                     if (digit < 0)
                         return fail("Invalid \\u escape");
                     code = code * 16 + static_cast<unsigned>(digit);
@@ -520,14 +484,14 @@ private:
         if (m_p != m_end && *m_p == '-')
             ++m_p;
         const char* digits = m_p;
-        while (m_p != m_end && isDigit(*m_p))
+        while (m_p != m_end && isAsciiDigit(*m_p))
             ++m_p;
         if (m_p == digits)
             return fail("Invalid value");
         if (m_p != m_end && *m_p == '.') {
             ++m_p;
             const char* fraction = m_p;
-            while (m_p != m_end && isDigit(*m_p))
+            while (m_p != m_end && isAsciiDigit(*m_p))
                 ++m_p;
             if (m_p == fraction)
                 return fail("Invalid number");
@@ -537,7 +501,7 @@ private:
             if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
             const char* exponent = m_p;
-            while (m_p != m_end && isDigit(*m_p))
+            while (m_p != m_end && isAsciiDigit(*m_p))
                 ++m_p;
             if (m_p == exponent)
                 return fail("Invalid number");
@@ -581,6 +545,18 @@ const char* JSONKindName(TJSONKind kind)
         return "array";
     }
     return "unknown";
+}
+
+double memberNumber(const TJSONValue& object, std::string_view key)
+{
+    const TJSONValue* value = object.Find(key);
+    return value ? value->AsNumber() : 0.0;
+}
+
+std::string memberText(const TJSONValue& object, std::string_view key)
+{
+    const TJSONValue* value = object.Find(key);
+    return value ? value->AsText() : std::string();
 }
 
 TJSONValue::TJSONValue(const TJSONValue& other)

@@ -101,6 +101,11 @@ private:
 // "empty", "null", "text", "number", "boolean", "object" or "array", as the error messages name them.
 [[nodiscard]] const char* JSONKindName(TJSONKind kind);
 
+// A member of an object read without adding it: a missing member (or a value that is no object) reads
+// as 0 or ""; a member that is an object or array raises EJSONError as AsNumber and AsText do.
+[[nodiscard]] double memberNumber(const TJSONValue& object, std::string_view key);
+[[nodiscard]] std::string memberText(const TJSONValue& object, std::string_view key);
+
 struct TJSONParseResult
 {
     bool ok = false;

@@ -1,6 +1,9 @@
 #include "model/kmjson_object.h"
 
 #include <memory>
+#include <string_view>
+
+#include "common/text_scan.h"
 
 TKMJSONObject::TKMJSONObject() : m_displayText(kInvalidJSONDataText) {}
 
@@ -34,13 +37,10 @@ bool TKMJSONObject::IsPositionLine(std::size_t index) const
     if (!m_parts)
         throw EJSONError(kInvalidJSONDataText);
     const std::string typLine = m_parts->Item(index)["TypLine"].AsText();
-    // Trimmed as Kalmora trims: control characters and blanks on both ends.
-    std::size_t first = 0;
-    while (first < typLine.size() && static_cast<unsigned char>(typLine[first]) <= 0x20)
-        ++first;
-    if (first == typLine.size())
+    const std::string_view trimmed = trimControls(typLine);
+    if (trimmed.empty())
         return true;
-    switch (typLine[first]) {
+    switch (trimmed.front()) {
     case 'd':
     case 'a':
     case '-':

@@ -59,16 +59,6 @@ std::string removeAllIgnoringCase(std::string text, std::string_view pattern)
     }
 }
 
-std::string trimControls(std::string_view text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 void appendBase64(std::string& out, std::string_view bytes)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -202,7 +192,7 @@ bool CreateUrlFile(const std::string& link, std::string& path, const std::string
             continue;
         cleaned += c;
     }
-    cleaned = trimControls(cleaned);
+    cleaned = TrimText(cleaned);
 
     std::string fileName = cleaned + ".url";
     std::error_code error;

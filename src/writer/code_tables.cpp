@@ -444,8 +444,7 @@ TTaxCode ExemptionChoice(const TKMJSONObject& order, std::string_view tax0CodeId
         for (std::size_t i = 0; i < parts->Count(); ++i) {
             if (!order.IsPositionLine(i))
                 continue;
-            const TJSONValue* rate = parts->Item(i).Find("TaxRate");
-            if (rate && std::fabs(rate->AsNumber()) > 0.1)
+            if (std::fabs(memberNumber(parts->Item(i), "TaxRate")) > 0.1)
                 return choice;
         }
     }

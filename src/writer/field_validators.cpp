@@ -5,6 +5,7 @@
 
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/text_scan.h"
 #include "model/settings.h"
 #include "writer/code_tables.h"
 #include "writer/text_rules.h"
@@ -27,19 +28,9 @@ TCustomerSetupProvider& customerProvider()
     return provider;
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool isUpperLetter(char c)
 {
     return c >= 'A' && c <= 'Z';
-}
-
-bool isAsciiLetter(char c)
-{
-    return isUpperLetter(c) || (c >= 'a' && c <= 'z');
 }
 
 std::string withoutBlanks(std::string_view text)
@@ -70,7 +61,7 @@ int mod97OfAlphanumeric(std::string_view text)
 {
     int remainder = 0;
     for (char c : text) {
-        if (isDigit(c)) {
+        if (isAsciiDigit(c)) {
             remainder = (remainder * 10 + (c - '0')) % 97;
         } else if (isUpperLetter(c)) {
             const int value = c - 'A' + 10;
@@ -123,7 +114,7 @@ bool sellerHasTaxNumber()
 // greedy matching never has to give back and one pass finds what a backtracking engine finds.
 bool isMailDomainChar(char c)
 {
-    return isAsciiLetter(c) || isDigit(c) || c == '_' || c == '-';
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '-';
 }
 
 bool isMailLocalChar(char c)
@@ -174,13 +165,13 @@ bool findMailAddress(std::string_view s, std::size_t& begin, std::size_t& end)
 // of a greedy backtracking engine; returns the end of the match or npos.
 std::size_t matchDigitsAndHyphens(std::string_view s, std::size_t p)
 {
-    if (p >= s.size() || !isDigit(s[p]))
+    if (p >= s.size() || !isAsciiDigit(s[p]))
         return std::string_view::npos;
-    while (p < s.size() && isDigit(s[p]))
+    while (p < s.size() && isAsciiDigit(s[p]))
         ++p;
     while (p < s.size() && s[p] == '-') {
         ++p;
-        while (p < s.size() && isDigit(s[p]))
+        while (p < s.size() && isAsciiDigit(s[p]))
             ++p;
     }
     return p;
@@ -190,7 +181,7 @@ std::size_t matchAfterCountryCode(std::string_view s, std::size_t p)
 {
     if (p < s.size() && s[p] == '(') {
         std::size_t q = p + 1;
-        while (q < s.size() && isDigit(s[q]))
+        while (q < s.size() && isAsciiDigit(s[q]))
             ++q;
         if (q > p + 1 && q < s.size() && s[q] == ')') {
             ++q;
@@ -206,7 +197,7 @@ std::size_t matchAfterCountryCode(std::string_view s, std::size_t p)
 
 std::size_t matchPhoneAt(std::string_view s, std::size_t p)
 {
-    if (s[p] == '+' && p + 1 < s.size() && isDigit(s[p + 1])) {
+    if (s[p] == '+' && p + 1 < s.size() && isAsciiDigit(s[p + 1])) {
         std::size_t q = p + 2;
         while (q < s.size() && s[q] == ' ')
             ++q;
@@ -347,10 +338,11 @@ bool CheckIBAN(const std::string& value, std::string& cleaned)
     if (cleaned.size() > 34 || cleaned.size() < 4)
         return false;
     // The form of every IBAN: country code, two check digits, then letters and digits only.
-    if (!isUpperLetter(cleaned[0]) || !isUpperLetter(cleaned[1]) || !isDigit(cleaned[2]) || !isDigit(cleaned[3]))
+    if (!isUpperLetter(cleaned[0]) || !isUpperLetter(cleaned[1]) || !isAsciiDigit(cleaned[2]) ||
+        !isAsciiDigit(cleaned[3]))
         return false;
     for (char c : cleaned) {
-        if (!isUpperLetter(c) && !isDigit(c))
+        if (!isUpperLetter(c) && !isAsciiDigit(c))
             return false;
     }
     const std::string rearranged = cleaned.substr(4) + cleaned.substr(0, 4);
@@ -363,7 +355,7 @@ bool CheckBIC(const std::string& value, std::string& cleaned)
     if (cleaned.size() != 8 && cleaned.size() != 11)
         return false;
     for (char c : cleaned) {
-        if (!isUpperLetter(c) && !isDigit(c))
+        if (!isUpperLetter(c) && !isAsciiDigit(c))
             return false;
     }
     return true;
@@ -408,7 +400,7 @@ TDateTime ReadPeriodDate(std::string_view part)
     for (char c : pointed) {
         if (c == ' ' && !kept.empty())
             break;
-        if (isDigit(c) || c == '.')
+        if (isAsciiDigit(c) || c == '.')
             kept += c;
     }
     // day.month or day.month.year; one trailing point is tolerated ("1.5." is the first of May).

@@ -18,22 +18,9 @@ constexpr std::size_t kNameLimit = 500;
 constexpr std::size_t kNumberLimit = 255;
 constexpr double kTaxFreeRateLimit = 0.1;
 
-// Reads a key of a position without adding it: a missing key reads as 0 or "".
-double numberOf(const TJSONValue& part, std::string_view key)
-{
-    const TJSONValue* value = part.Find(key);
-    return value ? value->AsNumber() : 0.0;
-}
-
-std::string textOf(const TJSONValue& part, std::string_view key)
-{
-    const TJSONValue* value = part.Find(key);
-    return value ? value->AsText() : std::string();
-}
-
 bool isCredit(const TJSONValue& part)
 {
-    return numberOf(part, "Total") < 0;
+    return memberNumber(part, "Total") < 0;
 }
 
 // The quantity and price a line shows. The sign of a line lives in its quantity, never in its price
@@ -49,8 +36,8 @@ struct QuantityPrice
 
 QuantityPrice shownQuantityPrice(const TJSONValue& part)
 {
-    const double quantity = numberOf(part, "Quantity");
-    const double price = numberOf(part, "Price");
+    const double quantity = memberNumber(part, "Quantity");
+    const double price = memberNumber(part, "Price");
     if (isCredit(part))
         return {-std::fabs(quantity), std::fabs(price)};
     if (price < 0)
@@ -87,7 +74,7 @@ std::string percentText(const TLineTax& tax)
 void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const std::string& identifier,
                 const TTaxCode& taxCode)
 {
-    const std::string unitCode = XMLText(UnitCode(textOf(part, "Unit")));
+    const std::string unitCode = XMLText(UnitCode(memberText(part, "Unit")));
     const auto [quantity, price] = shownQuantityPrice(part);
     const TLineTax tax = LineTaxOf(part, taxCode);
 
@@ -95,18 +82,18 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
     lines.push_back(" <cbc:ID>" + XMLText(identifier) + "</cbc:ID>");
     lines.push_back(" <cbc:InvoicedQuantity unitCode=\"" + unitCode + "\">" + AmountText(quantity) +
                     "</cbc:InvoicedQuantity>");
-    lines.push_back(" <cbc:LineExtensionAmount currencyID=\"EUR\">" + AmountText(numberOf(part, "Total")) +
+    lines.push_back(" <cbc:LineExtensionAmount currencyID=\"EUR\">" + AmountText(memberNumber(part, "Total")) +
                     "</cbc:LineExtensionAmount>");
     lines.emplace_back(" <cac:Item>");
 
     const std::string description =
-        XMLTextMax(textOf(part, "LongText") + ReadLongTextFile(textOf(part, "L2")), kDescriptionLimit);
+        XMLTextMax(memberText(part, "LongText") + ReadLongTextFile(memberText(part, "L2")), kDescriptionLimit);
     if (!description.empty())
         lines.push_back(" <cbc:Description>" + description + "</cbc:Description>");
-    const std::string name = XMLTextMax(textOf(part, "Description1"), kNameLimit);
+    const std::string name = XMLTextMax(memberText(part, "Description1"), kNameLimit);
     if (!name.empty())
         lines.push_back(" <cbc:Name>" + name + "</cbc:Name>");
-    const std::string number = XMLTextMax(textOf(part, "Number"), kNumberLimit);
+    const std::string number = XMLTextMax(memberText(part, "Number"), kNumberLimit);
     if (!number.empty()) {
         lines.emplace_back(" <cac:SellersItemIdentification>");
         lines.push_back(" <cbc:ID>" + number + "</cbc:ID>");
@@ -124,7 +111,7 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
 
     // Gross price, discount and net price are rounded so that net = gross - discount holds exactly
     // for the amounts written.
-    const double discount = numberOf(part, "Rabatt");
+    const double discount = memberNumber(part, "Rabatt");
     const std::int64_t grossCents = AmountCents(price);
     const std::int64_t discountCents = AmountCents(static_cast<long double>(price) * discount / 100);
     lines.emplace_back(" <cac:Price>");
@@ -175,7 +162,7 @@ void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, c
             if (!order.IsPositionLine(i))
                 continue;
             const TJSONValue& part = parts->Item(i);
-            std::string identifier = textOf(part, "Position");
+            std::string identifier = memberText(part, "Position");
             // An identifier that escapes to nothing (empty or blanks only) would leave cbc:ID empty.
             if (XMLText(identifier).empty())
                 identifier = generatedIdentifier(lowerIds);
@@ -211,8 +198,8 @@ std::int64_t AmountCents(long double value)
 TLineTax LineTaxOf(const TJSONValue& part, const TTaxCode& taxCode)
 {
     TLineTax tax;
-    tax.AmountCents = AmountCents(numberOf(part, "Total"));
-    const double rate = numberOf(part, "TaxRate");
+    tax.AmountCents = AmountCents(memberNumber(part, "Total"));
+    const double rate = memberNumber(part, "TaxRate");
     if (std::fabs(rate) < kTaxFreeRateLimit) {
         // Lines without tax show the rate 0: any other rate is rejected for categories Z, AE and K.
         tax.Category = taxCode.Code;

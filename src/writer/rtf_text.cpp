@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/text_scan.h"
 
 namespace {
 
@@ -58,27 +59,6 @@ const SymbolWord* findSymbolWord(std::string_view word)
             return &symbol;
     }
     return nullptr;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 struct GroupState
@@ -172,7 +152,7 @@ private:
         if (m_pos >= m_in.size())
             return;
         const char c = m_in[m_pos];
-        if (isLetter(c)) {
+        if (isAsciiLetter(c)) {
             readControlWord();
             return;
         }
@@ -214,7 +194,7 @@ private:
     {
         int value = 0;
         for (int i = 0; i < 2; ++i) {
-            const int digit = m_pos < m_in.size() ? hexValue(m_in[m_pos]) : -1;
+            const int digit = m_pos < m_in.size() ? hexDigitValue(m_in[m_pos]) : -1;
             if (digit < 0)
                 return; // a broken escape is dropped
             value = value * 16 + digit;
@@ -227,21 +207,21 @@ private:
     void readControlWord()
     {
         const std::size_t start = m_pos;
-        while (m_pos < m_in.size() && isLetter(m_in[m_pos]) && m_pos - start < 32)
+        while (m_pos < m_in.size() && isAsciiLetter(m_in[m_pos]) && m_pos - start < 32)
             ++m_pos;
         const std::string_view word = m_in.substr(start, m_pos - start);
-        while (m_pos < m_in.size() && isLetter(m_in[m_pos]))
+        while (m_pos < m_in.size() && isAsciiLetter(m_in[m_pos]))
             ++m_pos; // an overlong word is cut; the rest of it is no text either
 
         bool hasParameter = false;
         bool negative = false;
         std::int64_t parameter = 0;
-        if (m_pos < m_in.size() && m_in[m_pos] == '-' && m_pos + 1 < m_in.size() && isDigit(m_in[m_pos + 1])) {
+        if (m_pos < m_in.size() && m_in[m_pos] == '-' && m_pos + 1 < m_in.size() && isAsciiDigit(m_in[m_pos + 1])) {
             negative = true;
             ++m_pos;
         }
         int digits = 0;
-        while (m_pos < m_in.size() && isDigit(m_in[m_pos])) {
+        while (m_pos < m_in.size() && isAsciiDigit(m_in[m_pos])) {
             if (digits < 10)
                 parameter = parameter * 10 + (m_in[m_pos] - '0');
             ++digits;
@@ -329,11 +309,6 @@ private:
     bool m_groupStart = false; // no control word or text since the last "{"
 };
 
-bool isTrimmed(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 } // namespace
 
 bool IsRtfText(std::string_view text)
@@ -359,10 +334,5 @@ std::string RtfToPlainText(std::string_view text)
     TRtfResult result = ReadRtfText(text);
     if (result.status != TRtfStatus::Ok)
         return {};
-    std::string_view plain = result.text;
-    while (!plain.empty() && isTrimmed(plain.front()))
-        plain.remove_prefix(1);
-    while (!plain.empty() && isTrimmed(plain.back()))
-        plain.remove_suffix(1);
-    return std::string(plain);
+    return std::string(trimControls(result.text));
 }

@@ -26,18 +26,6 @@ const TJSONValue& orderObject(TKMJSONObject& order)
     return *object;
 }
 
-double numberOf(const TJSONValue& object, std::string_view key)
-{
-    const TJSONValue* value = object.Find(key);
-    return value ? value->AsNumber() : 0.0;
-}
-
-std::string textOf(const TJSONValue& object, std::string_view key)
-{
-    const TJSONValue* value = object.Find(key);
-    return value ? value->AsText() : std::string();
-}
-
 std::string centsText(std::int64_t cents)
 {
     return AmountText(static_cast<long double>(cents) / 100.0L);
@@ -214,17 +202,17 @@ std::string InvoiceTypeCode(const std::string& printName)
 
 void AppendInvoiceTypeCode(std::vector<std::string>& lines, TKMJSONObject& order)
 {
-    lines.push_back("<cbc:InvoiceTypeCode>" + InvoiceTypeCode(textOf(orderObject(order), "PrintName")) +
+    lines.push_back("<cbc:InvoiceTypeCode>" + InvoiceTypeCode(memberText(orderObject(order), "PrintName")) +
                     "</cbc:InvoiceTypeCode>");
 }
 
 std::string PaymentTermsNoteText(TKMJSONObject& order)
 {
     const TJSONValue& object = orderObject(order);
-    const long double percent = numberOf(object, "Skonto.Proz");
+    const long double percent = memberNumber(object, "Skonto.Proz");
     if (percent != 0) {
-        long double days = static_cast<long double>(isoTextToDate(textOf(object, "Skonto.Date"))) -
-                           static_cast<long double>(isoTextToDate(textOf(object, "Date")));
+        long double days = static_cast<long double>(isoTextToDate(memberText(object, "Skonto.Date"))) -
+                           static_cast<long double>(isoTextToDate(memberText(object, "Date")));
         if (std::fabs(days) < 1.0L / (24 * 60 * 60 * 1000))
             days = 0;
         days = roundHalfEven(days);
@@ -248,10 +236,10 @@ void AppendAdvanceAllowance(std::vector<std::string>& lines, TKMJSONObject& orde
     TAdvancePayment& advance = AdvancePayment();
     advance = TAdvancePayment{};
     const TJSONValue& object = orderObject(order);
-    const long double gross = numberOf(object, "Akonto.Value");
+    const long double gross = memberNumber(object, "Akonto.Value");
     if (gross == 0)
         return;
-    const long double net = numberOf(object, "Akonto.Value.Netto");
+    const long double net = memberNumber(object, "Akonto.Value.Netto");
     advance.AdvanceNet = net;
     advance.AdvanceGross = gross;
 
@@ -263,8 +251,8 @@ void AppendAdvanceAllowance(std::vector<std::string>& lines, TKMJSONObject& orde
         percent = "0";
     } else {
         const long double rate = net != 0 ? (gross * 100 - net * 100) / net : 0;
-        const long double highRate = numberOf(object, "Setup.TaxH");
-        const long double lowRate = numberOf(object, "Setup.TaxL");
+        const long double highRate = memberNumber(object, "Setup.TaxH");
+        const long double lowRate = memberNumber(object, "Setup.TaxL");
         // A rate below 0.1 % is no standard rate; the advance could not be booked to any category.
         const bool low = std::fabs(rate - lowRate) < kRateTolerance && lowRate >= kRateTolerance;
         const bool high = std::fabs(rate - highRate) < kRateTolerance && highRate >= kRateTolerance;
@@ -309,8 +297,8 @@ void AppendAdvanceAllowance(std::vector<std::string>& lines, TKMJSONObject& orde
 void AppendTaxTotals(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     const TJSONValue& object = orderObject(order);
-    const std::int64_t highRate = AmountCents(numberOf(object, "Setup.TaxH"));
-    const std::int64_t lowRate = AmountCents(numberOf(object, "Setup.TaxL"));
+    const std::int64_t highRate = AmountCents(memberNumber(object, "Setup.TaxH"));
+    const std::int64_t lowRate = AmountCents(memberNumber(object, "Setup.TaxL"));
     TaxBreakdown breakdown(highRate, lowRate);
 
     // Every amount comes from the cent amounts the invoice lines show, so the sums and the VAT of

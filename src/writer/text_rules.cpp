@@ -8,13 +8,9 @@
 #include <limits>
 
 #include "common/error.h"
+#include "common/text_scan.h"
 
 namespace {
-
-bool isTrimmable(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 // XML 1.0 allows no control character below 32 other than tab, LF and CR; a document holding one is
 // not well-formed, so such bytes (pasted from other programs) are dropped.
@@ -79,13 +75,7 @@ const char* escapeOf(char c)
 
 std::string TrimText(std::string_view text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmable(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
+    return std::string(trimControls(text));
 }
 
 std::string XMLText(std::string_view text)

@@ -11,17 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_routines.h"
-
-// Checks that statement throws exactly exceptionType with exactly the message.
-#define EXPECT_THROW_MSG(statement, exceptionType, expectedMessage)                                                    \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no exception thrown";                                                                    \
-        } catch (const exceptionType& e) {                                                                             \
-            EXPECT_EQ(std::string(e.what()), std::string(expectedMessage));                                            \
-        }                                                                                                              \
-    } while (false)
+#include "support/expect_throw.h"
 
 // A fresh folder per test below the system's temporary folder, removed afterwards. File retries
 // do not wait.

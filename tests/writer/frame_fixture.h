@@ -11,6 +11,8 @@
 #include "common/scratch_folder.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "support/expect_throw.h"
+#include "support/order_file.h"
 #include "writer/billing_block.h"
 #include "writer/create_xrechnung.h"
 #include "writer/field_validators.h"
@@ -80,15 +82,7 @@ protected:
                    const std::vector<std::string>& parts = {kTaxedPart},
                    const std::string& rootKeys = R"("NettoPrices":true)")
     {
-        std::string json = "{" + rootKeys + (rootKeys.empty() ? "" : ",") + R"("Order":[{)" + orderKeys +
-                           (orderKeys.empty() ? "" : ",") + R"("Adress":[{)" + addressKeys + R"(}],"Parts":[)";
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            json += (i ? "," : "") + parts[i];
-        json += "]}]}";
-        const auto path = m_folder.path() / ("order" + std::to_string(m_orderCount++) + ".json");
-        std::ofstream(path, std::ios::binary) << json;
-        m_order.Load(path, false);
-        ASSERT_TRUE(m_order.IsValid()) << json;
+        loadOrderText(m_order, m_folder.path(), m_orderCount, orderJson(rootKeys, orderKeys, addressKeys, parts));
     }
 
     // Runs the whole writer on the fixture's order and records.
@@ -132,17 +126,6 @@ protected:
     std::string m_attachmentFolder;
     int m_orderCount = 0;
 };
-
-// Runs statement and expects exceptionType with exactly the message.
-#define EXPECT_FRAME_THROW(statement, exceptionType, expectedMessage)                                                  \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no exception thrown";                                                                    \
-        } catch (const exceptionType& e) {                                                                             \
-            EXPECT_EQ(std::string(e.what()), std::string(expectedMessage));                                            \
-        }                                                                                                              \
-    } while (false)
 
 // Runs statement and expects an EXMLException with exactly that slot and message.
 #define EXPECT_FIELD_THROW(statement, expectedSlot, expectedMessage)                                                   \

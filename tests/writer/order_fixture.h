@@ -8,6 +8,8 @@
 
 #include "common/scratch_folder.h"
 #include "model/kmjson_object.h"
+#include "support/expect_throw.h"
+#include "support/order_file.h"
 
 // An order document built from JSON text for the tests of the writer's blocks: the order object's
 // own keys and the entries of "Parts" are given as JSON member lists and objects.
@@ -17,26 +19,10 @@ protected:
     // Loads {"NettoPrices":true,"Order":[{<orderKeys>,"Adress":[{...}],"Parts":[<parts>]}]}.
     void load(const std::string& orderKeys, const std::vector<std::string>& parts)
     {
-        std::string json = R"({"NettoPrices":true,"Order":[{)" + orderKeys;
-        if (!orderKeys.empty())
-            json += ",";
-        json += R"("Adress":[{"adresssmart":"Kunde"}],"Parts":[)";
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            json += (i ? "," : "") + parts[i];
-        json += "]}]}";
-        loadText(json);
+        loadText(orderJson(R"("NettoPrices":true)", orderKeys, R"("adresssmart":"Kunde")", parts));
     }
 
-    void loadText(const std::string& json)
-    {
-        const auto path = m_folder.path() / ("order" + std::to_string(m_count++) + ".json");
-        {
-            std::ofstream out(path, std::ios::binary);
-            out << json;
-        }
-        m_order.Load(path, false);
-        ASSERT_TRUE(m_order.IsValid()) << json;
-    }
+    void loadText(const std::string& json) { loadOrderText(m_order, m_folder.path(), m_count, json); }
 
     // Writes a file into the scratch folder and returns its path.
     std::string writeFile(const std::string& name, const std::string& bytes)
@@ -67,14 +53,3 @@ protected:
     TKMJSONObject m_order;
     int m_count = 0;
 };
-
-// Checks that statement throws exceptionType with exactly the message.
-#define EXPECT_THROW_MESSAGE(statement, exceptionType, expectedMessage)                                                \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no exception thrown";                                                                    \
-        } catch (const exceptionType& e) {                                                                             \
-            EXPECT_EQ(std::string(e.what()), std::string(expectedMessage));                                            \
-        }                                                                                                              \
-    } while (false)

@@ -58,7 +58,7 @@ TEST(AttachmentKinds, OnlyTheListedExtensionsAreAccepted)
         if (c.mime != nullptr)
             EXPECT_EQ(MimeTypeOf(c.path).MimeCode, c.mime) << c.path;
         else
-            EXPECT_FRAME_THROW((void)MimeTypeOf(c.path), EKMError, "Falscher MIME Typ");
+            EXPECT_THROW_MSG((void)MimeTypeOf(c.path), EKMError, "Falscher MIME Typ");
     }
 }
 
@@ -235,10 +235,10 @@ TEST_F(AttachmentsBlockTest, MoreThan200AcceptedFilesAreRefused)
         writeAttachment("f" + std::to_string(i) + ".csv", "1");
         m_customer.Attachments += "f" + std::to_string(i) + ".csv\r\n";
     }
-    EXPECT_FRAME_THROW((void)blocks(), EKMError,
-                       "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
-                       "e \xfc"
-                       "berschreitet 20 MB");
+    EXPECT_THROW_MSG((void)blocks(), EKMError,
+                     "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
+                     "e \xfc"
+                     "berschreitet 20 MB");
 }
 
 TEST_F(AttachmentsBlockTest, TwoHundredFilesAndTwoHundredOthersPass)
@@ -256,10 +256,10 @@ TEST_F(AttachmentsBlockTest, MoreThan20MegabytesAreRefused)
     writeAttachment("gross.pdf", std::string(kMaxAttachmentBytes - 9, 'x'));
     writeAttachment("klein.csv", std::string(10, 'y'));
     m_customer.Attachments = "gross.pdf\r\nklein.csv\r\n";
-    EXPECT_FRAME_THROW((void)blocks(), EKMError,
-                       "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
-                       "e \xfc"
-                       "berschreitet 20 MB");
+    EXPECT_THROW_MSG((void)blocks(), EKMError,
+                     "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
+                     "e \xfc"
+                     "berschreitet 20 MB");
     m_customer.Attachments = "gross.pdf\r\n";
     EXPECT_EQ(blocks().size(), 1u);
 }

@@ -12,8 +12,8 @@ TEST_F(CreateXRechnungTest, RefusesAnInvalidOrderDocumentAndClearsTheList)
 {
     TKMJSONObject never;
     std::vector<std::string> lines = {"left over"};
-    EXPECT_FRAME_THROW(CreateXRechnung(never, m_seller, m_customer, lines, m_attachmentFolder), EKMError,
-                       "KMJSONObject.KMJSONValid: false");
+    EXPECT_THROW_MSG(CreateXRechnung(never, m_seller, m_customer, lines, m_attachmentFolder), EKMError,
+                     "KMJSONObject.KMJSONValid: false");
     EXPECT_TRUE(lines.empty());
 }
 
@@ -50,8 +50,8 @@ TEST_P(NettoPricesTest, OnlyNetOrdersAreWritten)
         EXPECT_TRUE(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder));
         EXPECT_FALSE(lines.empty());
     } else {
-        EXPECT_FRAME_THROW(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder), EKMError,
-                           "Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
+        EXPECT_THROW_MSG(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder), EKMError,
+                         "Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
         EXPECT_TRUE(lines.empty());
     }
 }

@@ -275,7 +275,7 @@ class LineErrorTest : public InvoiceLinesTest, public testing::WithParamInterfac
 TEST_P(LineErrorTest, Raises)
 {
     load("", GetParam().parts);
-    EXPECT_THROW_MESSAGE((void)append(), EKMError, GetParam().message);
+    EXPECT_THROW_MSG((void)append(), EKMError, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LineErrorTest, testing::ValuesIn(kErrorCases),

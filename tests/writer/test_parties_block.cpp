@@ -365,9 +365,9 @@ TEST_F(PartiesBlockTest, AnIntraCommunitySupplyWithTheSwitchOffIsRefused)
 {
     loadOrder();
     std::vector<std::string> lines;
-    EXPECT_FRAME_THROW(AppendDelivery(lines, m_order, m_customer, intraCommunitySupply()), EKMError,
-                       "Sie haben Innergemeinschaftliche Lieferung gew\xe4hlt, in dem Fall m\xfcssen Sie "
-                       "Lieferangaben machen.");
+    EXPECT_THROW_MSG(AppendDelivery(lines, m_order, m_customer, intraCommunitySupply()), EKMError,
+                     "Sie haben Innergemeinschaftliche Lieferung gew\xe4hlt, in dem Fall m\xfcssen Sie "
+                     "Lieferangaben machen.");
     EXPECT_TRUE(lines.empty());
 }
 
