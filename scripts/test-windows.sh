@@ -52,9 +52,23 @@ timeout 300 cmake --preset windows -B "$BUILD" >/dev/null
 stage "building"
 timeout 3600 cmake --build "$BUILD" -j"$JOBS"
 
-# --- tests under Wine
+# --- tests under Wine: each test program once with all its tests (starting a Wine process per test, as ctest
+# does, costs 0.1-0.4 s each); XR_WINDOWS_CTEST=1 runs them through ctest instead.
 stage "testing"
 status=0
-timeout 1800 ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure --timeout 120 || status=$?
+if [ "${XR_WINDOWS_CTEST:-0}" = 1 ]; then
+    timeout 3600 ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure --timeout 120 || status=$?
+else
+    mapfile -t programs < <(find "$BUILD/tests" -name '*_tests.exe' | sort)
+    ((${#programs[@]})) || { echo "no test programs in $BUILD/tests"; exit 1; }
+    for program in "${programs[@]}"; do
+        rc=0
+        (cd "$(dirname "$program")" && timeout 600 wine "$program" --gtest_brief=1 </dev/null 2>&1) | tr -d '\r' || rc=$?
+        if ((rc != 0)); then
+            echo "** $(basename "$program") failed (exit $rc)"
+            status=1
+        fi
+    done
+fi
 stage "done (exit $status)"
 exit "$status"
