@@ -156,24 +156,25 @@ void ConvertLinesToUtf8(std::vector<std::string>& lines)
         // ASCII text (embedded attachments are) is already UTF-8.
         std::string utf8 = shape.ascii ? std::move(lines[i]) : toUtf8FromCp1252(lines[i]);
         std::string().swap(lines[i]);
-        std::vector<std::string> pieces;
-        pieces.reserve(shape.lineCount);
+        // The entry's lines go straight into their final slots [base, target): they lie at or after its
+        // own slot, and every later entry already sits beyond them.
+        const std::size_t base = target - shape.lineCount;
+        std::size_t slot = base;
         std::size_t start = 0;
         for (std::size_t j = 0; j < utf8.size(); ++j) {
             if (utf8[j] != '\r' && utf8[j] != '\n')
                 continue;
-            pieces.emplace_back(utf8, start, j - start);
+            lines[slot++].assign(utf8, start, j - start);
             if (utf8[j] == '\r' && j + 1 < utf8.size() && utf8[j + 1] == '\n')
                 ++j;
             start = j + 1;
         }
         // The CR LF that the joined text puts after every entry ends its last line.
         if (start == 0)
-            pieces.push_back(std::move(utf8));
+            lines[slot] = std::move(utf8);
         else
-            pieces.emplace_back(utf8, start, utf8.size() - start);
-        for (std::size_t k = pieces.size(); k-- > 0;)
-            lines[--target] = std::move(pieces[k]);
+            lines[slot].assign(utf8, start, utf8.size() - start);
+        target = base;
     }
 }
 

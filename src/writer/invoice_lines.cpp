@@ -45,11 +45,6 @@ QuantityPrice shownQuantityPrice(const TJSONValue& part)
     return {quantity, price};
 }
 
-std::string centsText(std::int64_t cents)
-{
-    return AmountText(static_cast<long double>(cents) / 100.0L);
-}
-
 using LowerIdSet = std::unordered_set<std::string>;
 
 bool containsIgnoringCase(const LowerIdSet& lowerIds, const std::string& id)
@@ -68,7 +63,7 @@ std::string generatedIdentifier(const LowerIdSet& lowerIds)
 
 std::string percentText(const TLineTax& tax)
 {
-    return centsText(tax.RateHundredths);
+    return CentsText(tax.RateHundredths);
 }
 
 void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const std::string& identifier,
@@ -115,13 +110,13 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
     const std::int64_t grossCents = AmountCents(price);
     const std::int64_t discountCents = AmountCents(static_cast<long double>(price) * discount / 100);
     lines.emplace_back(" <cac:Price>");
-    lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + centsText(grossCents - discountCents) +
+    lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + CentsText(grossCents - discountCents) +
                     "</cbc:PriceAmount>");
     lines.push_back(" <cbc:BaseQuantity unitCode=\"" + unitCode + "\">1</cbc:BaseQuantity>");
     lines.emplace_back(" <cac:AllowanceCharge>");
     lines.emplace_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
-    lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + centsText(discountCents) + "</cbc:Amount>");
-    lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + centsText(grossCents) + "</cbc:BaseAmount>");
+    lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + CentsText(discountCents) + "</cbc:Amount>");
+    lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + CentsText(grossCents) + "</cbc:BaseAmount>");
     lines.emplace_back(" </cac:AllowanceCharge>");
     lines.emplace_back(" </cac:Price>");
     lines.emplace_back(" </cac:InvoiceLine>");
@@ -184,14 +179,18 @@ std::int64_t AmountCents(long double value)
     const bool negative = !rest.empty() && rest.front() == '-';
     if (negative)
         rest.remove_prefix(1);
-    const std::size_t point = rest.find('.');
-    std::string digits;
-    if (point != std::string_view::npos && point <= 16)
-        digits = std::string(rest.substr(0, point)) + std::string(rest.substr(point + 1));
-    std::int64_t cents = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cents);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    // "units.cc": the units must fit in 16 digits so that the cents fit in 64 bits.
+    const std::size_t point = rest.size() >= 3 ? rest.size() - 3 : std::string_view::npos;
+    std::int64_t units = 0;
+    std::int64_t fraction = 0;
+    const bool shaped = point != std::string_view::npos && point >= 1 && point <= 16 && rest[point] == '.';
+    const auto unitsEnd = shaped ? std::from_chars(rest.data(), rest.data() + point, units) : std::from_chars_result{};
+    const auto fractionEnd = shaped ? std::from_chars(rest.data() + point + 1, rest.data() + rest.size(), fraction)
+                                    : std::from_chars_result{};
+    if (!shaped || unitsEnd.ec != std::errc() || unitsEnd.ptr != rest.data() + point || fractionEnd.ec != std::errc() ||
+        fractionEnd.ptr != rest.data() + rest.size())
         throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + text);
+    const std::int64_t cents = units * 100 + fraction;
     return negative ? -cents : cents;
 }
 

@@ -26,11 +26,6 @@ const TJSONValue& orderObject(TKMJSONObject& order)
     return *object;
 }
 
-std::string centsText(std::int64_t cents)
-{
-    return AmountText(static_cast<long double>(cents) / 100.0L);
-}
-
 // VAT of a taxable amount at a rate given in hundredths of a percent, rounded half away from zero to
 // cents; integer arithmetic, so the result is what the rounded amounts on the invoice give.
 std::int64_t taxCents(std::int64_t taxableCents, std::int64_t rateHundredths)
@@ -42,12 +37,12 @@ std::int64_t taxCents(std::int64_t taxableCents, std::int64_t rateHundredths)
     if (rateHundredths < 0 || rateHundredths > kMaxRate)
         throw EKMError("Steuersatz au\xdf"
                        "erhalb des zul\xe4ssigen Bereichs: " +
-                       centsText(rateHundredths));
+                       CentsText(rateHundredths));
     const std::uint64_t rate = static_cast<std::uint64_t>(rateHundredths);
     const std::uint64_t whole = amount / 10000;
     const std::uint64_t rest = amount % 10000;
     if (rate != 0 && whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 2 / rate)
-        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + centsText(taxableCents));
+        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + CentsText(taxableCents));
     const std::uint64_t tax = whole * rate + (rest * rate + 5000) / 10000;
     return negative ? -static_cast<std::int64_t>(tax) : static_cast<std::int64_t>(tax);
 }
@@ -122,15 +117,15 @@ std::string standardSubtotal(const TaxGroup& group)
 {
     return "      <cac:TaxSubtotal>\r\n"
            "         <cbc:TaxableAmount currencyID=\"EUR\">" +
-           centsText(group.taxableCents) +
+           CentsText(group.taxableCents) +
            "</cbc:TaxableAmount>\r\n"
            "         <cbc:TaxAmount currencyID=\"EUR\">" +
-           centsText(group.taxCents) +
+           CentsText(group.taxCents) +
            "</cbc:TaxAmount>\r\n"
            "         <cac:TaxCategory>\r\n"
            "            <cbc:ID>S</cbc:ID>\r\n"
            "            <cbc:Percent>" +
-           centsText(group.rateHundredths) +
+           CentsText(group.rateHundredths) +
            "</cbc:Percent>\r\n"
            "            <cac:TaxScheme>\r\n"
            "               <cbc:ID>VAT</cbc:ID>\r\n"
@@ -146,7 +141,7 @@ std::string taxFreeSubtotal(const TaxGroup& group, const TTaxCode& taxCode)
         reason = "<cbc:TaxExemptionReason>" + XMLText(taxCode.Reason) + "</cbc:TaxExemptionReason>\r\n";
     return "      <cac:TaxSubtotal>\r\n"
            "         <cbc:TaxableAmount currencyID=\"EUR\">" +
-           centsText(group.taxableCents) +
+           CentsText(group.taxableCents) +
            "</cbc:TaxableAmount>\r\n"
            "         <cbc:TaxAmount currencyID=\"EUR\">0</cbc:TaxAmount>\r\n"
            "         <cac:TaxCategory>\r\n"
@@ -332,21 +327,21 @@ void AppendTaxTotals(std::vector<std::string>& lines, TKMJSONObject& order, cons
     }
 
     lines.emplace_back("<cac:TaxTotal>");
-    lines.push_back("<cbc:TaxAmount currencyID=\"EUR\">" + centsText(taxSum) + "</cbc:TaxAmount>");
+    lines.push_back("<cbc:TaxAmount currencyID=\"EUR\">" + CentsText(taxSum) + "</cbc:TaxAmount>");
     lines.push_back(subtotals);
     lines.emplace_back("</cac:TaxTotal>");
 
     const std::int64_t taxExclusive = lineSum - advanceCents;
     const std::int64_t taxInclusive = taxExclusive + taxSum;
     lines.emplace_back("<cac:LegalMonetaryTotal>");
-    lines.push_back("<cbc:LineExtensionAmount currencyID=\"EUR\">" + centsText(lineSum) + "</cbc:LineExtensionAmount>");
-    lines.push_back("<cbc:TaxExclusiveAmount currencyID=\"EUR\">" + centsText(taxExclusive) +
+    lines.push_back("<cbc:LineExtensionAmount currencyID=\"EUR\">" + CentsText(lineSum) + "</cbc:LineExtensionAmount>");
+    lines.push_back("<cbc:TaxExclusiveAmount currencyID=\"EUR\">" + CentsText(taxExclusive) +
                     "</cbc:TaxExclusiveAmount>");
-    lines.push_back("<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + centsText(taxInclusive) +
+    lines.push_back("<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + CentsText(taxInclusive) +
                     "</cbc:TaxInclusiveAmount>");
     if (advance.AdvanceGross != 0) // exactly when the allowance block was written
-        lines.push_back("<cbc:AllowanceTotalAmount currencyID=\"EUR\">" + centsText(advanceCents) +
+        lines.push_back("<cbc:AllowanceTotalAmount currencyID=\"EUR\">" + CentsText(advanceCents) +
                         "</cbc:AllowanceTotalAmount>");
-    lines.push_back("<cbc:PayableAmount currencyID=\"EUR\">" + centsText(taxInclusive) + "</cbc:PayableAmount>");
+    lines.push_back("<cbc:PayableAmount currencyID=\"EUR\">" + CentsText(taxInclusive) + "</cbc:PayableAmount>");
     lines.emplace_back("</cac:LegalMonetaryTotal>");
 }

@@ -132,51 +132,49 @@ std::string AmountText(long double value)
         std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 14);
     *written.ptr = '\0';
     // buffer: "d.dddddddddddddde+XX"
-    std::string digits;
-    digits += buffer[0];
+    char digits[16];
+    int digitCount = 0;
+    digits[digitCount++] = buffer[0];
     const char* p = buffer + 2;
-    while (*p >= '0' && *p <= '9')
-        digits += *p++;
+    while (*p >= '0' && *p <= '9' && digitCount < 16)
+        digits[digitCount++] = *p++;
     const int exponent = std::atoi(p + 1); // skips 'e'
-    // The value is 0.d1d2d3... * 10^(exponent + 1); place the decimal point.
+    // The value is d1.d2d3... * 10^exponent: position k of the digit string has the weight
+    // 10^(exponent - k), so the integer part ends before position exponent + 1.
     const int integerDigits = exponent + 1;
-    std::string intPart;
-    std::string fracPart;
-    if (integerDigits <= 0) {
-        intPart = "0";
-        fracPart = std::string(static_cast<std::size_t>(-integerDigits), '0') + digits;
-    } else if (static_cast<std::size_t>(integerDigits) >= digits.size()) {
-        intPart = digits + std::string(static_cast<std::size_t>(integerDigits) - digits.size(), '0');
-    } else {
-        intPart = digits.substr(0, static_cast<std::size_t>(integerDigits));
-        fracPart = digits.substr(static_cast<std::size_t>(integerDigits));
-    }
-    fracPart.resize(std::max<std::size_t>(fracPart.size(), 3), '0');
-    const bool roundUp = fracPart[2] >= '5';
-    std::string kept = intPart + fracPart.substr(0, 2);
-    if (roundUp) {
-        std::size_t k = kept.size();
-        while (k > 0) {
-            --k;
-            if (kept[k] == '9') {
-                kept[k] = '0';
-            } else {
+    const auto digitAt = [&](int k) { return k >= 0 && k < digitCount ? digits[k] : '0'; };
+    // Integer digits (at least one) and two decimals; a double has at most 309 integer digits.
+    char kept[320];
+    int keptSize = 0;
+    kept[keptSize++] = '0'; // room for a carry
+    if (integerDigits <= 0)
+        kept[keptSize++] = '0';
+    for (int k = 0; k < integerDigits; ++k)
+        kept[keptSize++] = digitAt(k);
+    kept[keptSize++] = digitAt(integerDigits);
+    kept[keptSize++] = digitAt(integerDigits + 1);
+    if (digitAt(integerDigits + 2) >= '5') {
+        for (int k = keptSize - 1; k >= 0; --k) {
+            if (kept[k] != '9') {
                 ++kept[k];
                 break;
             }
-            if (k == 0)
-                kept.insert(kept.begin(), '1');
+            kept[k] = '0';
         }
     }
-    std::size_t firstNonZero = 0;
-    while (firstNonZero + 3 < kept.size() && kept[firstNonZero] == '0')
-        ++firstNonZero;
-    kept.erase(0, firstNonZero);
-    const bool isZero = kept.find_first_not_of('0') == std::string::npos;
-    std::string result = (value < 0 && !isZero) ? "-" : "";
-    result += kept.substr(0, kept.size() - 2);
+    int first = 0;
+    while (first + 3 < keptSize && kept[first] == '0')
+        ++first;
+    bool isZero = true;
+    for (int k = first; k < keptSize; ++k)
+        isZero = isZero && kept[k] == '0';
+    std::string result;
+    result.reserve(static_cast<std::size_t>(keptSize - first) + 2);
+    if (value < 0 && !isZero)
+        result += '-';
+    result.append(kept + first, kept + keptSize - 2);
     result += '.';
-    result += kept.substr(kept.size() - 2);
+    result.append(kept + keptSize - 2, kept + keptSize);
     return result;
 }
 
@@ -201,4 +199,19 @@ std::string ShortenText(std::string_view text, std::size_t limit)
         }
     }
     return std::string(text.substr(0, keep)) + "..";
+}
+
+std::string CentsText(std::int64_t cents)
+{
+    // Exact integer arithmetic: the cents are already rounded, so no decimal rounding is needed.
+    const bool negative = cents < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    std::string text = negative ? "-" : "";
+    text += std::to_string(magnitude / 100);
+    const auto fraction = static_cast<unsigned>(magnitude % 100);
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
 }

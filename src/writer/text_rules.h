@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 // decimal value (1.005 gives 1.01); a value that rounds to zero is "0.00". Raises EKMError for a value
 // that is not finite.
 [[nodiscard]] std::string AmountText(long double value);
+// The amount of a whole number of cents, written as AmountText writes it ("-0.05", "1234.50").
+[[nodiscard]] std::string CentsText(std::int64_t cents);
 // The text cut to its first (limit - 2) characters plus "..", when it is longer than limit; a character
 // reference (such as "&amp;") that the cut would split is dropped whole.
 [[nodiscard]] std::string ShortenText(std::string_view text, std::size_t limit);

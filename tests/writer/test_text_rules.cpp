@@ -229,3 +229,13 @@ TEST(TrimTextTest, RemovesCodesUpTo32OnBothEnds)
 }
 
 } // namespace
+
+TEST(CentsText, WritesWhatAmountTextWritesForTheSameAmount)
+{
+    for (std::int64_t cents = -100'050; cents <= 100'050; cents += 7)
+        ASSERT_EQ(CentsText(cents), AmountText(static_cast<long double>(cents) / 100.0L)) << cents;
+    EXPECT_EQ(CentsText(-5), "-0.05");
+    EXPECT_EQ(CentsText(0), "0.00");
+    EXPECT_EQ(CentsText(123450), "1234.50");
+    EXPECT_EQ(CentsText(INT64_MIN), "-92233720368547758.08");
+}
