@@ -1,6 +1,7 @@
 #include "hostlink/query_client.h"
 
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 #include "common/temp_folder.h"
 #include "common/unique_name.h"
 #include "hostlink/dataset_format.h"
@@ -110,26 +111,9 @@ std::vector<TFieldDef> parseFieldDefinitions(std::string_view answer)
     return defs;
 }
 
-std::string withWindowsFolderEnd(std::string_view folder)
-{
-    if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
-        return std::string(folder) + ":\\";
-    if (folder.empty() || folder.back() == ':' || folder.back() == '\\')
-        return std::string(folder);
-    return std::string(folder) + '\\';
-}
-
-std::string withPosixFolderEnd(std::string_view folder)
-{
-    if (folder.empty() || folder.back() == '/')
-        return std::string(folder);
-    return std::string(folder) + '/';
-}
-
 std::string queryDatabaseFolder(std::string_view folder)
 {
-    constexpr bool kWindowsPaths = std::filesystem::path::preferred_separator == '\\';
-    const std::string withEnd = kWindowsPaths ? withWindowsFolderEnd(folder) : withPosixFolderEnd(folder);
+    const std::string withEnd = withFolderEnd(folder);
     return withEnd.empty() ? withEnd : expandToUniversalPath(withEnd);
 }
 

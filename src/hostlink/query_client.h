@@ -27,11 +27,6 @@ struct TQueryResult
 // Values that are not decimal numbers read as 0. Never throws.
 [[nodiscard]] std::vector<TFieldDef> parseFieldDefinitions(std::string_view answer);
 
-// The Windows form of a database folder for a query: a backslash appended unless it is empty or ends with ":" or
-// "\"; a single drive letter gets ":\".
-[[nodiscard]] std::string withWindowsFolderEnd(std::string_view folder);
-// The POSIX form: "/" appended unless it is empty or ends with "/".
-[[nodiscard]] std::string withPosixFolderEnd(std::string_view folder);
 // The folder as the query sends it on this system: the folder end of the system's form, then the full path and, on
 // a network drive, the universal (UNC) form; letter case unchanged. Empty stays empty.
 [[nodiscard]] std::string queryDatabaseFolder(std::string_view folder);

@@ -1,6 +1,7 @@
 #include "hostlink/query_client.h"
 
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 #include "common/retry_wait_recorder.h"
 #include "common/temp_folder.h"
 #include "dataset_test_support.h"

@@ -5,6 +5,7 @@
 #include "billing/billing_query.h"
 #include "common/error.h"
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 #include "hostlink/host_commands.h"
 #include "hostlink/query_client.h"
 #include "model/kmjson_object.h"
@@ -29,15 +30,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-std::string withFolderEnd(const std::string& folder)
-{
-#ifdef _WIN32
-    return withWindowsFolderEnd(folder);
-#else
-    return withPosixFolderEnd(folder);
-#endif
-}
 
 } // namespace
 

@@ -1,0 +1,6 @@
+#include "common/folder_end.h"
+
+std::string withFolderEnd(std::string_view folder)
+{
+    return withPosixFolderEnd(folder);
+}
