@@ -1,0 +1,117 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "model/kmjson_object.h"
+#include "model/settings.h"
+#include "session/form_values.h"
+
+// What a re-activation request found.
+enum class ReloadOutcome
+{
+    SameOrderReloaded, // Kalmora still has this order open: reloaded, auto sources applied to empty fields
+    OtherOrder,        // Kalmora has another order open: nothing changed
+    Failed             // Kalmora or the order could not be read: nothing changed
+};
+
+// The result of a generate run, for the front end to show.
+struct GenerateOutcome
+{
+    bool ok = false;
+    std::filesystem::path invoiceFile; // F, written when ok
+    int slot = -1;                     // field slot of a rejected value; -1 for other errors
+    std::string message;               // the error's message (Windows-1252) when not ok
+};
+
+// The road of one open order: load from Kalmora or from files, the form values, generate and save. Owns the
+// order document (the process-wide current one), the three settings records and the paths of the order.
+// While a session lives, the writer's setup providers return its records; creating one resets the per-order
+// process state (current order document, check table, billing references). One session at a time.
+class OrderSession
+{
+public:
+    OrderSession();
+    ~OrderSession(); // unregisters the providers; deletes Kalmora's order file if it is still there
+    OrderSession(const OrderSession&) = delete;
+    OrderSession& operator=(const OrderSession&) = delete;
+
+    // The load sequence against the Kalmora instance that started this process: database folder, open order
+    // with its billing references, settings records, paths, form values, auto sources. Raises EKMError with
+    // "Kalmora nicht erreichbar!", "Invalid JSON", "Speichern Sie erst in Kalmora den Auftrag",
+    // "Speichern Sie vorher den Auftrag in Kalmora." or the error of a host query.
+    void loadFromHost();
+    // The same without Kalmora: the database folder and an order file (no billing references). Raises as
+    // loadFromHost, and "Der Datenbankordner ... fehlt." for a database folder that does not exist.
+    void loadFromFiles(const std::string& databaseFolder, const std::filesystem::path& orderFile);
+    // Re-activation: asks Kalmora (found by this session's database folder) for its open order and reloads
+    // when it is this order. Never raises.
+    ReloadOutcome reload();
+
+    // Generate steps up to the hand-off: stores the form into the records and saves them, runs the writer,
+    // writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml". Never
+    // raises; the form's attachment list takes what the writer kept.
+    GenerateOutcome generate();
+    // The writer alone, its file written to out; no other file is touched. Never raises.
+    GenerateOutcome generateTo(const std::filesystem::path& out);
+    // The customer e-mail settings file for the form's Leitweg-ID (by the cleaned Leitweg-ID, else per order).
+    [[nodiscard]] std::filesystem::path customerEMailFile() const;
+    // Ends a generate run: the "Zuletzt erzeugt: " line (and "Email senden: " when customerEMailFile is given
+    // and its record holds a moment) at the top of the notes, then "note.txt". Raises EKMError when
+    // "note.txt" cannot be written.
+    void finishGenerate(const std::optional<std::filesystem::path>& customerEMailFile);
+
+    // Copies the form into a fresh record with the delivery data of this order (the copy link).
+    void storeFormForCopy(TCustomerSetup& record);
+    // Takes a pasted record: its delivery data, the form filled from it, the notes cleared (the paste link).
+    void takePastedRecord(const TCustomerSetup& record);
+    // Saves the auto sources and applies them to the empty fields (a changed source).
+    void saveAutoSources();
+
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
+    [[nodiscard]] FormValues& form() { return m_form; }
+    [[nodiscard]] TKMJSONObject& order();
+    [[nodiscard]] TSelfSetup& seller() { return m_seller; }
+    [[nodiscard]] TCustomerSetup& customer() { return m_customer; }
+    [[nodiscard]] TAutoFillSetup& autoFill() { return m_autoFill; }
+
+    [[nodiscard]] const std::string& databaseFolder() const { return m_database; } // D, with its folder end
+    [[nodiscard]] const std::filesystem::path& orderFile() const { return m_orderFile; }
+    [[nodiscard]] const std::filesystem::path& workFolder() const { return m_workFolder; }
+    [[nodiscard]] const std::filesystem::path& orderFolder() const { return m_orderFolder; }      // P
+    [[nodiscard]] const std::string& attachmentsFolder() const { return m_attachmentsFolder; } // with its end
+    [[nodiscard]] const std::filesystem::path& invoiceFile() const { return m_invoiceFile; }   // F
+    [[nodiscard]] const std::filesystem::path& notesFile() const { return m_notesFile; }
+    // The window caption "XRechnung Datenbank: " + D, the hint label and the file label (label markup).
+    [[nodiscard]] std::string caption() const;
+    [[nodiscard]] std::string hintLabel() const;
+    [[nodiscard]] std::string fileLabel() const;
+
+private:
+    void loadOrderFile(const std::filesystem::path& orderFile, bool withBilling);
+    void loadSettingsAndForm();
+    void loadNotes();
+    void saveRecords();
+    GenerateOutcome runWriter(std::string& invoiceText);
+
+    bool m_loaded = false;
+    FormValues m_form;
+    TSelfSetup m_seller;
+    TCustomerSetup m_customer;
+    TAutoFillSetup m_autoFill;
+    std::string m_database;
+    std::filesystem::path m_orderFile;
+    std::filesystem::path m_workFolder;
+    std::filesystem::path m_orderFolder;
+    std::string m_attachmentsFolder;
+    std::filesystem::path m_invoiceFile;
+    std::filesystem::path m_notesFile;
+};
+
+// The single-instance name of an order: its "LUID" + "XRECHNUNG", or the fixed name for an order document
+// that is not valid; backslashes removed.
+[[nodiscard]] std::string InstanceName(const TKMJSONObject& order);
+// Start-up's probe: asks the Kalmora instance that started this process for its open order and returns the
+// instance name; the fixed name when anything fails. Deletes the answered order file.
+[[nodiscard]] std::string probeInstanceName();
