@@ -79,7 +79,7 @@ public:
     [[nodiscard]] const std::string& databaseFolder() const { return m_database; } // D, with its folder end
     [[nodiscard]] const std::filesystem::path& orderFile() const { return m_orderFile; }
     [[nodiscard]] const std::filesystem::path& workFolder() const { return m_workFolder; }
-    [[nodiscard]] const std::filesystem::path& orderFolder() const { return m_orderFolder; }      // P
+    [[nodiscard]] const std::filesystem::path& orderFolder() const { return m_orderFolder; }   // P
     [[nodiscard]] const std::string& attachmentsFolder() const { return m_attachmentsFolder; } // with its end
     [[nodiscard]] const std::filesystem::path& invoiceFile() const { return m_invoiceFile; }   // F
     [[nodiscard]] const std::filesystem::path& notesFile() const { return m_notesFile; }
@@ -96,6 +96,7 @@ private:
     GenerateOutcome runWriter(std::string& invoiceText);
 
     bool m_loaded = false;
+    bool m_ownsOrderFile = false; // Kalmora's answer file, deleted with the session
     FormValues m_form;
     TSelfSetup m_seller;
     TCustomerSetup m_customer;

@@ -1,0 +1,389 @@
+#include "session/order_session.h"
+
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "billing/billing_query.h"
+#include "common/date_value.h"
+#include "common/error.h"
+#include "common/file_routines.h"
+#include "common/folder_end.h"
+#include "common/temp_folder.h"
+#include "hostlink/host_commands.h"
+#include "model/json_value.h"
+#include "model/setup_paths.h"
+#include "session/answered_file.h"
+#include "session/notes_lines.h"
+#include "writer/attachments_block.h"
+#include "writer/billing_block.h"
+#include "writer/create_xrechnung.h"
+#include "writer/field_validators.h"
+#include "writer/header_block.h"
+#include "writer/tax_totals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kApplicationTitle = "XRechnung";
+constexpr const char* kFixedInstanceName = "F5765BA7-BE6E-4B20-83FB-5A11EB8404CA";
+
+bool g_sessionAlive = false;
+
+std::string readMeText(const std::string& invoiceFileName)
+{
+    return "\r\nDie Datei " + invoiceFileName +
+           " enth\xe4lt die XRechnung.\r\n"
+           "\xdc"
+           "bermitteln Sie diese Datei dem Auftraggeber.\r\n"
+           "\r\n"
+           "Beachten Sie, das diese Daten unter die gesetzliche Aufbewahrungsfrist fallen.\r\n";
+}
+
+void saveOrFail(const fs::path& path, const std::string& bytes)
+{
+    if (!saveFileBytes(path, bytes))
+        throw EKMError("Die Datei " + cp1252FromPath(path) + " kann nicht geschrieben werden.");
+}
+
+// The order checks of the load, after the document was read.
+void checkLoadedOrder(const TKMJSONObject& order)
+{
+    if (!order.IsValid())
+        throw EKMError("Invalid JSON");
+    if ((*order.Order())["ID"].AsInteger() <= 0)
+        throw EKMError("Speichern Sie erst in Kalmora den Auftrag");
+    if ((*order.Order())["PrintUID"].AsText() == "-1")
+        throw EKMError("Speichern Sie vorher den Auftrag in Kalmora.");
+}
+
+// The lines of a text file as the notes field holds them: joined by CR LF, without a last line end.
+std::string notesFromFile(const std::string& bytes)
+{
+    std::string notes;
+    std::string line;
+    bool any = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            notes += (any ? "\r\n" : "") + line;
+            any = true;
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        notes += (any ? "\r\n" : "") + line;
+    return notes;
+}
+
+// The billing references that the last load prepared, kept while a re-activation looks at another order.
+struct BillingState
+{
+    std::vector<TBillingRow> rows = BillingTable();
+    std::string prefixLength = InvoiceNumberPrefixLength();
+    void restore() const
+    {
+        BillingTable() = rows;
+        InvoiceNumberPrefixLength() = prefixLength;
+    }
+};
+
+void resetPerOrderState()
+{
+    ResetCurrentOrderDocument();
+    ResetXMLExceptionChecks();
+    BillingTable().clear();
+    InvoiceNumberPrefixLength().clear();
+    AdvancePayment() = TAdvancePayment{};
+}
+
+} // namespace
+
+OrderSession::OrderSession()
+{
+    if (g_sessionAlive)
+        throw std::logic_error("OrderSession: only one session at a time");
+    g_sessionAlive = true;
+    resetPerOrderState();
+    RegisterSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
+}
+
+OrderSession::~OrderSession()
+{
+    RegisterSetupProviders({}, {});
+    if (m_ownsOrderFile)
+        deleteAnsweredFile(m_orderFile, false);
+    resetPerOrderState();
+    g_sessionAlive = false;
+}
+
+TKMJSONObject& OrderSession::order()
+{
+    return CurrentOrderDocument();
+}
+
+void OrderSession::loadFromHost()
+{
+    (void)FindHostByParentProcess();
+    const std::string database = HostRequest("DBPATH");
+    if (database.empty())
+        throw EKMError("Kalmora nicht erreichbar!");
+    m_database = withFolderEnd(database);
+
+    m_orderFile = pathFromCp1252(HostRequest("GETJSON"));
+    m_ownsOrderFile = true;
+    try {
+        PrepareBillingReferences(order(), m_orderFile, m_database);
+    } catch (const EKMError&) {
+        // A document that is no order at all gets the editor's own message; query errors pass unchanged.
+        if (!order().IsValid())
+            throw EKMError("Invalid JSON");
+        throw;
+    }
+    checkLoadedOrder(order());
+    loadSettingsAndForm();
+}
+
+void OrderSession::loadFromFiles(const std::string& databaseFolder, const fs::path& orderFile)
+{
+    std::error_code error;
+    if (!fs::is_directory(pathFromCp1252(databaseFolder), error))
+        throw EKMError("Der Datenbankordner " + databaseFolder + " fehlt.");
+    m_database = withFolderEnd(databaseFolder);
+    m_orderFile = orderFile;
+    m_ownsOrderFile = false;
+    BillingTable().clear();
+    InvoiceNumberPrefixLength().clear();
+    try {
+        order().Load(orderFile, true);
+    } catch (const EJSONError&) {
+        // An order file without "Order" or "Adress" is as unusable as one that is no JSON at all.
+    }
+    checkLoadedOrder(order());
+    loadSettingsAndForm();
+}
+
+void OrderSession::loadSettingsAndForm()
+{
+    const std::string orderId = (*order().Order())["ID"].AsText();
+    m_seller.Load(SetupPaths::selfSetup(m_database));
+    m_workFolder = SetupPaths::filesFolder(m_database);
+    m_orderFolder = SetupPaths::orderFolder(m_database, orderId);
+    m_attachmentsFolder = withFolderEnd(cp1252FromPath(m_orderFolder / "attachments"));
+    m_invoiceFile = m_orderFolder / pathFromCp1252(InvoiceFileName(order()));
+    m_notesFile = m_orderFolder / "setup" / "note.txt";
+    m_customer.Load(SetupPaths::customerSetup(m_database, orderId));
+    m_autoFill.Load(SetupPaths::autoFill(m_database));
+
+    m_form = FormValues{};
+    fillFormFromRecord(m_customer, order(), m_form);
+    loadNotes();
+    fillFormFromSeller(m_seller, m_form);
+    applyAutoSources(m_autoFill, order(), m_form);
+    m_loaded = true;
+}
+
+void OrderSession::loadNotes()
+{
+    const std::optional<std::string> bytes = readFileBytes(m_notesFile);
+    m_form.notes = bytes ? notesFromFile(*bytes) : std::string();
+}
+
+ReloadOutcome OrderSession::reload()
+{
+    if (!m_loaded)
+        return ReloadOutcome::Failed;
+    const BillingState kept;
+    fs::path answered;
+    ReloadOutcome outcome = ReloadOutcome::Failed;
+    try {
+        (void)FindHostByDatabasePath(m_database);
+        const std::string answer = HostRequest("GETJSON");
+        if (!answer.empty()) {
+            answered = pathFromCp1252(answer);
+            TKMJSONObject opened;
+            PrepareBillingReferences(opened, answered, m_database);
+            if ((*opened.Order())["LUID"].AsText() != (*order().Order())["LUID"].AsText()) {
+                outcome = ReloadOutcome::OtherOrder;
+            } else {
+                order().Load(answered, true);
+                applyAutoSources(m_autoFill, order(), m_form);
+                outcome = ReloadOutcome::SameOrderReloaded;
+            }
+        }
+    } catch (const std::exception&) {
+        outcome = ReloadOutcome::Failed;
+    }
+    // The billing references belong to this window's order; another order's must not reach its next file.
+    if (outcome != ReloadOutcome::SameOrderReloaded)
+        kept.restore();
+    if (!answered.empty())
+        deleteAnsweredFile(answered, true);
+    return outcome;
+}
+
+void OrderSession::saveRecords()
+{
+    const std::string orderId = (*order().Order())["ID"].AsText();
+    m_seller.Save(SetupPaths::selfSetup(m_database));
+    m_customer.Save(SetupPaths::customerSetup(m_database, orderId));
+}
+
+GenerateOutcome OrderSession::runWriter(std::string& invoiceText)
+{
+    GenerateOutcome outcome;
+    try {
+        std::vector<std::string> lines;
+        CreateXRechnung(order(), m_seller, m_customer, lines, m_attachmentsFolder);
+        invoiceText = InvoiceFileText(lines);
+        outcome.ok = true;
+    } catch (const EXMLException& error) {
+        outcome.slot = error.FieldSlot();
+        outcome.message = error.what();
+    } catch (const std::exception& error) {
+        outcome.message = error.what();
+    }
+    return outcome;
+}
+
+GenerateOutcome OrderSession::generate()
+{
+    if (!m_loaded)
+        return {};
+    GenerateOutcome outcome;
+    try {
+        storeFormIntoRecord(m_form, m_customer);
+        storeFormIntoSeller(m_form, m_seller);
+        saveRecords();
+
+        std::string invoiceText;
+        outcome = runWriter(invoiceText);
+        if (!outcome.ok)
+            return outcome;
+
+        deleteFileRetry(m_invoiceFile, false);
+        saveOrFail(m_invoiceFile, invoiceText);
+        saveRecords();
+        m_form.attachments = SplitAttachmentList(m_customer.Attachments);
+        const fs::path source = m_orderFolder / "kalmora" / "source.json";
+        if (SaveJSONFile(source, order().Document(), true))
+            (void)copyFileRetry(source, BackupPathOf(source));
+        saveOrFail(m_orderFolder / "lesen!.txt", readMeText(cp1252FromPath(m_invoiceFile.filename())));
+        try {
+            (void)copyFileRetry(m_invoiceFile, programTempFolder() / "XRE" / "xre.xml");
+        } catch (const std::exception&) {
+            // The temporary copy is a convenience; an unusable temporary folder does not fail the run.
+        }
+        outcome.invoiceFile = m_invoiceFile;
+    } catch (const EXMLException& error) {
+        outcome = GenerateOutcome{false, {}, error.FieldSlot(), error.what()};
+    } catch (const std::exception& error) {
+        outcome = GenerateOutcome{false, {}, -1, error.what()};
+    }
+    return outcome;
+}
+
+GenerateOutcome OrderSession::generateTo(const fs::path& out)
+{
+    if (!m_loaded)
+        return {};
+    std::string invoiceText;
+    GenerateOutcome outcome = runWriter(invoiceText);
+    if (!outcome.ok)
+        return outcome;
+    if (!saveFileBytes(out, invoiceText))
+        return GenerateOutcome{false, {}, -1, "Die Datei " + cp1252FromPath(out) + " kann nicht geschrieben werden."};
+    outcome.invoiceFile = out;
+    return outcome;
+}
+
+fs::path OrderSession::customerEMailFile() const
+{
+    const std::string orderId = m_loaded ? (*CurrentOrderDocument().Order())["ID"].AsText() : std::string();
+    return SetupPaths::customerEMail(m_database, orderId, cleanedBuyerReference(m_form.slots[kSlotBuyerReference]));
+}
+
+void OrderSession::finishGenerate(const std::optional<fs::path>& customerEMailFile)
+{
+    std::string notes = withLineOnTop(notesLine("Zuletzt erzeugt: ", nowLocal()), m_form.notes);
+    if (customerEMailFile) {
+        TCustomerEMailSetup mail;
+        mail.Load(*customerEMailFile);
+        if (mail.LastDateTime != 0)
+            notes = withLineOnTop(notesLine("Email senden: ", mail.LastDateTime), notes);
+    }
+    m_form.notes = notes;
+    saveOrFail(m_notesFile, notes + "\r\n");
+}
+
+void OrderSession::storeFormForCopy(TCustomerSetup& record)
+{
+    record.Delivery = m_customer.Delivery;
+    storeFormIntoRecord(m_form, record);
+}
+
+void OrderSession::takePastedRecord(const TCustomerSetup& record)
+{
+    m_customer.Delivery = record.Delivery;
+    fillFormFromRecord(record, order(), m_form);
+    m_form.notes.clear();
+}
+
+void OrderSession::saveAutoSources()
+{
+    if (!m_loaded)
+        return;
+    m_autoFill.Save(SetupPaths::autoFill(m_database));
+    applyAutoSources(m_autoFill, order(), m_form);
+}
+
+std::string OrderSession::caption() const
+{
+    return m_loaded ? std::string(kApplicationTitle) + " Datenbank: " + m_database : std::string(kApplicationTitle);
+}
+
+std::string OrderSession::hintLabel() const
+{
+    return " <b>" + CurrentOrderDocument().DisplayText() +
+           " </b>| Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
+}
+
+std::string OrderSession::fileLabel() const
+{
+    return "Die XRechnung liegt <b>nach</b> Erzeugen hier: <A href=\"x\">" +
+           withFolderEnd(cp1252FromPath(m_invoiceFile.parent_path())) +
+           "</A> , und in der Zwischenablage. <A href=\"z\">Hinweise</A>";
+}
+
+std::string InstanceName(const TKMJSONObject& order)
+{
+    std::string name = order.IsValid() ? (*order.Order())["LUID"].AsText() + "XRECHNUNG" : kFixedInstanceName;
+    std::erase(name, '\\');
+    return name;
+}
+
+std::string probeInstanceName()
+{
+    TKMJSONObject order;
+    try {
+        (void)FindHostByParentProcess();
+        const std::string answer = HostRequest("GETJSON");
+        if (!answer.empty()) {
+            const fs::path answered = pathFromCp1252(answer);
+            try {
+                order.Load(answered, true);
+            } catch (const std::exception&) {
+                // A broken order gives the fixed name, as no order does.
+            }
+            deleteAnsweredFile(answered, true);
+        }
+    } catch (const std::exception&) {
+        // Without Kalmora all starts share the fixed name.
+    }
+    return InstanceName(order);
+}

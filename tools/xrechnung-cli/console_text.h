@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// A command-line argument as the core's Windows-1252 text.
+[[nodiscard]] std::string cp1252FromArgument(const char* argument);
+// Windows-1252 text as the console shows it.
+[[nodiscard]] std::string consoleText(const std::string& cp1252);
