@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "common/file_routines.h"
-#include "model/kmjson_object.h"
-#include "model/settings.h"
-#include "model/setup_paths.h"
-#include "writer/billing_block.h"
+#include "session/order_session.h"
 #include "writer/create_xrechnung.h"
-#include "writer/field_validators.h"
-#include "writer/header_block.h"
-#include "writer/xml_exception.h"
 
 // The sample orders of examples/: order files in examples/orders, settings below examples/database.
 inline const std::vector<int>& sampleOrderIds()
@@ -36,29 +32,25 @@ inline std::filesystem::path copySampleDatabase(const std::filesystem::path& fol
     return target;
 }
 
-// Runs the writer on one sample order as the command-line tool does, against the database copy.
+// Runs the generate step of the order session on one sample order against the database copy, the invoice
+// written to a file beside it; returns the file's lines. Raises EKMError with the refusal's message.
 inline std::vector<std::string> generateSample(int id, const std::filesystem::path& database)
 {
-    ResetXMLExceptionChecks();
-    BillingTable().clear();
-    InvoiceNumberPrefixLength().clear();
-    TKMJSONObject order;
-    order.Load(examplesFolder() / "orders" / ("order-" + std::to_string(id) + ".json"), true);
-    const std::string db = cp1252FromPath(database);
-    const std::string orderId = std::to_string(id);
-    TSelfSetup seller;
-    TCustomerSetup customer;
-    seller.Load(SetupPaths::selfSetup(db));
-    customer.Load(SetupPaths::customerSetup(db, orderId));
-    RegisterSetupProviders([&seller] { return &seller; }, [&customer] { return &customer; });
+    OrderSession session;
+    session.loadFromFiles(cp1252FromPath(database),
+                          examplesFolder() / "orders" / ("order-" + std::to_string(id) + ".json"));
+    const std::filesystem::path out = database.parent_path() / ("invoice-" + std::to_string(id) + ".xml");
+    const GenerateOutcome outcome = session.generateTo(out);
+    if (!outcome.ok)
+        throw EKMError(outcome.message);
+    const std::optional<std::string> text = readFileBytes(out);
     std::vector<std::string> lines;
-    try {
-        CreateXRechnung(order, seller, customer, lines,
-                        cp1252FromPath(SetupPaths::orderFolder(db, orderId) / "attachments") + "/");
-    } catch (...) {
-        RegisterSetupProviders({}, {});
-        throw;
+    if (!text)
+        return lines;
+    for (std::size_t begin = 0; begin < text->size();) {
+        const std::size_t end = text->find("\r\n", begin);
+        lines.push_back(text->substr(begin, end - begin));
+        begin = end == std::string::npos ? text->size() : end + 2;
     }
-    RegisterSetupProviders({}, {});
     return lines;
 }
