@@ -183,6 +183,36 @@ TEST_F(EndToEndTest, BillingErrorIsReportedWithKalmorasText)
     EXPECT_EQ(filesInTempFolder(), 0u); // order file and query results deleted also after the failure
 }
 
+// A Leitweg-ID that only the order carries reaches the file through the auto sources, as in the editor.
+TEST_F(EndToEndTest, HostModeAppliesTheAutoSources)
+{
+    const fs::path orderFile = m_database / "orders" / "43.json";
+    std::string order = fileText(orderFile);
+    const std::string emptyInfo = "\"Info2\":\"\"";
+    ASSERT_NE(order.find(emptyInfo), std::string::npos);
+    order.replace(order.find(emptyInfo), emptyInfo.size(), "\"Info2\":\"04011000-1234512345-06\"");
+    std::ofstream(orderFile, std::ios::binary) << order;
+    const fs::path setupFile = m_database / "XRE.Files" / "43" / "setup" / "setup.json";
+    std::string setup = fileText(setupFile);
+    const std::string leitweg = "\"BuyerReference\":\"04011000-1234512345-06\"";
+    ASSERT_NE(setup.find(leitweg), std::string::npos);
+    setup.replace(setup.find(leitweg), leitweg.size(), "\"BuyerReference\":\"\"");
+    std::ofstream(setupFile, std::ios::binary) << setup;
+    std::ofstream(m_database / "XRE.Files" / "auto.json", std::ios::binary) << R"({"BuyerReference":"Info2"})";
+
+    SimProcess sim(m_database, "KMR-E2E", 43, {XRECHNUNG_CLI_PATH, "--host"});
+    ASSERT_TRUE(sim.ready());
+    std::string output = sim.readAll();
+    ASSERT_EQ(sim.wait(), 0) << output;
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    const fs::path invoice = output;
+    EXPECT_NE(fileText(invoice).find("<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"),
+              std::string::npos);
+    EXPECT_NE(fileText(setupFile).find(leitweg), std::string::npos);
+    expectValid(invoice);
+}
+
 struct RefusedOrderCase
 {
     const char* name;

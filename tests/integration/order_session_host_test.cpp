@@ -1,0 +1,145 @@
+// The order session against a real Kalmora stand-in: the editor's load, and the re-activation that a second
+// start asks for, for the same order and for another one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/temp_folder.h"
+#include "hostlink/host_commands.h"
+#include "session/order_session.h"
+#include "sim_process.h"
+#include "writer/billing_block.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OrderSessionHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(initSimDatabaseFolder(m_database));
+        setCurrentHostPipe("");
+    }
+    void TearDown() override { setCurrentHostPipe(""); }
+
+    // Files that Kalmora answered with and that nobody deleted (the discovery file aside).
+    [[nodiscard]] static std::size_t answerFilesLeft()
+    {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(programTempFolder()))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind(kDiscoveryFileName, 0) != 0)
+                ++count;
+        return count;
+    }
+
+    TestTempDir m_temp;
+    fs::path m_database = m_temp.path() / "db";
+};
+
+TEST_F(OrderSessionHostTest, LoadsTheOpenOrderWithItsBillingReferences)
+{
+    SimProcess sim(m_database, "KMR-SES", 42);
+    ASSERT_TRUE(sim.ready());
+    OrderSession session;
+    session.loadFromHost();
+
+    EXPECT_EQ(session.databaseFolder(), m_database.string() + "/");
+    EXPECT_EQ(session.caption(), "XRechnung Datenbank: " + m_database.string() + "/");
+    EXPECT_EQ(session.orderFolder(), m_database / "XRE.Files" / "42");
+    EXPECT_EQ(session.form().slots[kSlotOrderReference], "B-2024-17");
+    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_TRUE(fs::exists(session.orderFile())); // kept while the window lives
+    const GenerateOutcome outcome = session.generate();
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(outcome.invoiceFile.parent_path(), m_database / "XRE.Files" / "42");
+}
+
+TEST_F(OrderSessionHostTest, ReloadsTheSameOrderAndIgnoresAnother)
+{
+    SimProcess sim(m_database, "KMR-SES", 42);
+    ASSERT_TRUE(sim.ready());
+    OrderSession session;
+    session.loadFromHost();
+    const std::string luid = (*session.order().Order())["LUID"].AsText();
+    session.form().slots[kSlotOrderReference] = "getippt";
+
+    EXPECT_EQ(session.reload(), ReloadOutcome::SameOrderReloaded);
+    EXPECT_EQ(session.form().slots[kSlotOrderReference], "getippt"); // typed text survives
+    EXPECT_EQ(BillingTable().size(), 2u);
+
+    TIPCResult result;
+    ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-SES", "43", result), "OK");
+    EXPECT_EQ(session.reload(), ReloadOutcome::OtherOrder);
+    EXPECT_EQ((*session.order().Order())["LUID"].AsText(), luid);
+    // Order 43 has no earlier invoices; this window's final invoice keeps its own.
+    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_EQ(answerFilesLeft(), 1u); // only the session's own order file
+}
+
+TEST_F(OrderSessionHostTest, ReloadWithoutKalmoraChangesNothing)
+{
+    OrderSession session;
+    {
+        SimProcess sim(m_database, "KMR-SES", 42);
+        ASSERT_TRUE(sim.ready());
+        session.loadFromHost();
+    }
+    EXPECT_EQ(session.reload(), ReloadOutcome::Failed);
+    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_TRUE(session.order().IsValid());
+}
+
+TEST_F(OrderSessionHostTest, TheOrderFileGoesWithTheSession)
+{
+    SimProcess sim(m_database, "KMR-SES", 42);
+    ASSERT_TRUE(sim.ready());
+    fs::path orderFile;
+    {
+        OrderSession session;
+        session.loadFromHost();
+        orderFile = session.orderFile();
+        ASSERT_TRUE(fs::exists(orderFile));
+    }
+    EXPECT_FALSE(fs::exists(orderFile));
+    EXPECT_EQ(answerFilesLeft(), 0u);
+}
+
+TEST_F(OrderSessionHostTest, InstanceNameComesFromTheOpenOrder)
+{
+    SimProcess sim(m_database, "KMR-SES", 42);
+    ASSERT_TRUE(sim.ready());
+    EXPECT_EQ(probeInstanceName(), "{6F1D2C1E-5A47-4B7B-9C1E-2A0B42000042}XRECHNUNG");
+    EXPECT_EQ(answerFilesLeft(), 0u);
+}
+
+TEST(OrderSessionWithoutKalmoraTest, LoadSaysKalmoraIsNotReachableAndTheNameIsFixed)
+{
+    TestTempDir temp;
+    setCurrentHostPipe("");
+    OrderSession session;
+    try {
+        session.loadFromHost();
+        FAIL() << "no error";
+    } catch (const EKMError& error) {
+        EXPECT_STREQ(error.what(), "Kalmora nicht erreichbar!");
+    }
+    EXPECT_EQ(probeInstanceName(), "F5765BA7-BE6E-4B20-83FB-5A11EB8404CA");
+}
+
+TEST(InstanceNameTest, BackslashesAreRemoved)
+{
+    TestTempDir temp;
+    const fs::path file = temp.path() / "o.json";
+    std::ofstream(file) << R"({"Order":[{"ID":1,"LUID":"a\\b\\\\c","Adress":[{}],"Parts":[]}]})";
+    TKMJSONObject order;
+    order.Load(file, false);
+    ASSERT_TRUE(order.IsValid());
+    EXPECT_EQ(InstanceName(order), "abcXRECHNUNG");
+}
+
+} // namespace
