@@ -162,9 +162,7 @@ void applyAutoSources(TAutoFillSetup& autoFill, TKMJSONObject& order, FormValues
 {
     for (const int index : kAutoApplyOrder) {
         SlotField field(form.slots[static_cast<std::size_t>(slotOfAutoField(index))]);
-        // Only empty fields are filled here, whatever the record says about overwriting.
-        if (field.Text().empty())
-            (void)autoFill.Apply(order, index, field);
+        (void)autoFill.Apply(order, index, field);
     }
 }
 

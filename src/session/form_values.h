@@ -45,7 +45,8 @@ void storeFormIntoRecord(const FormValues& form, TCustomerSetup& record);
 void fillFormFromSeller(const TSelfSetup& seller, FormValues& form);
 // The page "Ihre Daten" into the seller's record; an empty country code first becomes "DE" in the form too.
 void storeFormIntoSeller(FormValues& form, TSelfSetup& seller);
-// Applies the auto sources to the empty auto fields, in the order 4, 3, 5, 6, 7, 8, 2, 9, 1, 0, 10.
+// Applies the auto sources in the order 4, 3, 5, 6, 7, 8, 2, 9, 1, 0, 10: to the empty auto fields, or to all
+// of them while the record's OverwriteFilled is set.
 void applyAutoSources(TAutoFillSetup& autoFill, TKMJSONObject& order, FormValues& form);
 
 // The Leitweg-ID as a folder name: trimmed, without control characters, blanks and \ ? | > < : / * ".

@@ -202,10 +202,8 @@ ReloadOutcome OrderSession::reload()
     fs::path answered;
     ReloadOutcome outcome = ReloadOutcome::Failed;
     try {
-        (void)FindHostByDatabasePath(m_database);
-        const std::string answer = HostRequest("GETJSON");
-        if (!answer.empty()) {
-            answered = pathFromCp1252(answer);
+        answered = fetchOpenOrderFile();
+        if (!answered.empty()) {
             TKMJSONObject opened;
             PrepareBillingReferences(opened, answered, m_database);
             if ((*opened.Order())["LUID"].AsText() != (*order().Order())["LUID"].AsText()) {
@@ -222,6 +220,50 @@ ReloadOutcome OrderSession::reload()
     // The billing references belong to this window's order; another order's must not reach its next file.
     if (outcome != ReloadOutcome::SameOrderReloaded)
         kept.restore();
+    if (!answered.empty())
+        deleteAnsweredFile(answered, true);
+    return outcome;
+}
+
+fs::path OrderSession::fetchOpenOrderFile()
+{
+    (void)FindHostByDatabasePath(m_database);
+    const std::string answer = HostRequest("GETJSON");
+    return answer.empty() ? fs::path() : pathFromCp1252(answer);
+}
+
+RefillOutcome OrderSession::refillAutoFields()
+{
+    if (!m_loaded)
+        return RefillOutcome::Failed;
+    fs::path answered;
+    RefillOutcome outcome = RefillOutcome::Failed;
+    try {
+        answered = fetchOpenOrderFile();
+        TKMJSONObject opened;
+        try {
+            if (!answered.empty())
+                opened.Load(answered, true);
+        } catch (const EJSONError&) {
+            // Not an order document: Kalmora shows no order that could be this one.
+        }
+        if (!opened.IsValid() || (*opened.Order())["LUID"].AsText() != (*order().Order())["LUID"].AsText()) {
+            outcome = RefillOutcome::OtherOrder;
+        } else {
+            order().Load(answered, true);
+            m_autoFill.OverwriteFilled = true;
+            try {
+                applyAutoSources(m_autoFill, order(), m_form);
+            } catch (...) {
+                m_autoFill.OverwriteFilled = false;
+                throw;
+            }
+            m_autoFill.OverwriteFilled = false;
+            outcome = RefillOutcome::Refilled;
+        }
+    } catch (const std::exception&) {
+        outcome = RefillOutcome::Failed;
+    }
     if (!answered.empty())
         deleteAnsweredFile(answered, true);
     return outcome;

@@ -16,6 +16,14 @@ enum class ReloadOutcome
     Failed             // Kalmora or the order could not be read: nothing changed
 };
 
+// What a refill of the auto fields from Kalmora's current data found.
+enum class RefillOutcome
+{
+    Refilled,   // same order: every auto field with a source took Kalmora's value, empty ones included
+    OtherOrder, // Kalmora shows another order (or none that is valid): nothing changed
+    Failed      // Kalmora could not be asked: nothing changed
+};
+
 // The result of a generate run, for the front end to show.
 struct GenerateOutcome
 {
@@ -48,6 +56,10 @@ public:
     // Re-activation: asks Kalmora (found by this session's database folder) for its open order and reloads
     // when it is this order. Never raises.
     ReloadOutcome reload();
+
+    // Refill ("Erweitert"): asks Kalmora for its open order and, when it is this order, reloads it and applies
+    // the auto sources overwriting filled fields. Never raises.
+    RefillOutcome refillAutoFields();
 
     // Generate steps up to the hand-off: stores the form into the records and saves them, runs the writer,
     // writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml". Never
@@ -89,6 +101,7 @@ public:
     [[nodiscard]] std::string fileLabel() const;
 
 private:
+    std::filesystem::path fetchOpenOrderFile();
     void loadOrderFile(const std::filesystem::path& orderFile, bool withBilling);
     void loadSettingsAndForm();
     void loadNotes();

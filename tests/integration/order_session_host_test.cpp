@@ -81,6 +81,28 @@ TEST_F(OrderSessionHostTest, ReloadsTheSameOrderAndIgnoresAnother)
     EXPECT_EQ(answerFilesLeft(), 1u); // only the session's own order file
 }
 
+TEST_F(OrderSessionHostTest, RefillOverwritesFromKalmoraOnlyForTheSameOrder)
+{
+    std::ofstream(m_database / "XRE.Files" / "auto.json") << R"({"ContractDocumentReference":"Info1"})";
+    SimProcess sim(m_database, "KMR-SES", 42);
+    ASSERT_TRUE(sim.ready());
+    OrderSession session;
+    session.loadFromHost();
+    EXPECT_EQ(session.form().slots[kSlotContractReference], "B-2024-17"); // empty, so filled on load
+    session.form().slots[kSlotContractReference] = "getippt";
+
+    EXPECT_EQ(session.refillAutoFields(), RefillOutcome::Refilled);
+    EXPECT_EQ(session.form().slots[kSlotContractReference], "B-2024-17");
+    EXPECT_FALSE(session.autoFill().OverwriteFilled);
+
+    session.form().slots[kSlotContractReference] = "getippt";
+    TIPCResult result;
+    ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-SES", "43", result), "OK");
+    EXPECT_EQ(session.refillAutoFields(), RefillOutcome::OtherOrder);
+    EXPECT_EQ(session.form().slots[kSlotContractReference], "getippt");
+    EXPECT_EQ(answerFilesLeft(), 1u);
+}
+
 TEST_F(OrderSessionHostTest, ReloadWithoutKalmoraChangesNothing)
 {
     OrderSession session;

@@ -172,16 +172,23 @@ TEST_F(RecordRoundTripTest, AutoSourcesFillOnlyEmptyFields)
                   orderJson(R"("NettoPrices":true)", R"("ID":7,"Info1":"04011000-1234512345-06","Info2":"K-9")",
                             R"("R1":"030 555")", {}));
     TAutoFillSetup autoFill;
-    autoFill.Sources[6] = "Info1";   // Leitweg-ID
-    autoFill.Sources[4] = "Info2";   // contract reference
-    autoFill.Sources[7] = "R1";      // customer telephone, from the address
-    autoFill.OverwriteFilled = true; // the load fills empty fields whatever the record says
+    autoFill.Sources[6] = "Info1"; // Leitweg-ID
+    autoFill.Sources[4] = "Info2"; // contract reference
+    autoFill.Sources[7] = "R1";    // customer telephone, from the address
     FormValues form;
     form.slots[kSlotContractReference] = "eigener Wert";
     applyAutoSources(autoFill, m_order, form);
     EXPECT_EQ(form.slots[kSlotBuyerReference], "04011000-1234512345-06");
     EXPECT_EQ(form.slots[kSlotContractReference], "eigener Wert");
     EXPECT_EQ(form.slots[kSlotCustomerTelephone], "030 555");
+    EXPECT_EQ(form.slots[kSlotProjectReference], "");
+
+    // A refill overwrites, also with an empty source value.
+    autoFill.Sources[5] = "Info3";
+    form.slots[kSlotProjectReference] = "alt";
+    autoFill.OverwriteFilled = true;
+    applyAutoSources(autoFill, m_order, form);
+    EXPECT_EQ(form.slots[kSlotContractReference], "K-9");
     EXPECT_EQ(form.slots[kSlotProjectReference], "");
 }
 
