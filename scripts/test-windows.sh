@@ -40,6 +40,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     stage "creating the Wine prefix"
     timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
 fi
+# The "null" graphics driver: hidden top-level windows, EnumWindows, FindWindow and WM_COPYDATA between
+# processes work as on Windows without an X server. A session reads it when it starts, so the server that set it
+# is ended (and waited for) below.
+if ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    stage "selecting Wine's null graphics driver"
+    timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+fi
 timeout 60 wineserver -w # until the prefix's current server has ended
 # One persistent wineserver and a warm-up run, both detached from this script's output: otherwise every test
 # waits for a wineserver that holds ctest's pipe, or a Wine service holds it forever.
