@@ -123,6 +123,7 @@ const LineCase kLineCases[] = {
     {1000000, 1.2345, 33.33, 7},
     {2, 19.99, 100, 19},
     {0.5, 99.9999, 33.33, 19},
+    {4, 12.5, -5, 19}, // a surcharge
     // Credits, sent with a negative price or a negative quantity.
     {1, -10, 0, 19},
     {0.333, -267.42, 12.5, 19},
