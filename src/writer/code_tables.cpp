@@ -11,7 +11,9 @@ namespace {
 
 // Code, one blank, unit name; the first row whose name matches wins, so the order matters.
 // "Anzahl von Paaren" carries "PR" (pair): the older "NPR" left Recommendation 20 and is refused by the
-// code list of the official invoice rules.
+// code list of the official invoice rules. Bottle, case and pallet are packages, whose codes come from
+// Recommendation 21 with the prefix "X" (XBO, XCS, XPX); the Recommendation 20 codes FL, KI and PAL
+// mean flake ton, kilogram of imported meat and pascal litre.
 constexpr const char* kUnitCodes[] = {
     "C62 St\xfc"
     "ck",
@@ -38,12 +40,12 @@ constexpr const char* kUnitCodes[] = {
     "SET Satz",
     "TNE Tonne",
     "WEE Woche",
-    "FL Flasche",
+    "XBO Flasche",
     "GRO Gros",
-    "KI Kiste",
+    "XCS Kiste",
     "KWH Kilowattstunde",
     "MIN Minute",
-    "PAL Palette",
+    "XPX Palette",
 };
 
 // German country names with their codes, in lookup order. A few rows carry codes that ISO 3166-1 has
@@ -234,8 +236,8 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Ru\xdfland", "RU"},
     {"Saint Lucia", "LC"},
     {"Sambia", "ZM"},
-    {"Samoa", "AS"},
     {"Samoa", "WS"},
+    {"Amerikanisch-Samoa", "AS"},
     {"San Marino", "SM"},
     {"Sao Tome", "ST"},
     {"Saudi Arabien", "SA"},

@@ -37,7 +37,9 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     lines.clear();
     if (!order.IsValid())
         throw EKMError("KMJSONObject.KMJSONValid: false");
-    if (!order.Document()["NettoPrices"].AsBoolean())
+    // The lines and the tax breakdown both take "Total" as the net amount; the order object's own
+    // "NettoPrices" must say so as well, or gross totals would be booked as net ones.
+    if (!order.Document()["NettoPrices"].AsBoolean() || !(*order.Order())["NettoPrices"].AsBoolean())
         throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
 
     // About forty lines per position; reserving them spares the list its growth copies.

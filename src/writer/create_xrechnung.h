@@ -20,8 +20,8 @@ inline constexpr std::string_view kProfileID = "urn:fdc:peppol.eu:2017:poacc:bil
 // (none while it is empty). The attachment list
 // of customer may lose lines of vanished files; the order document is normalized (credit positions).
 // Raises EKMError "KMJSONObject.KMJSONValid: false" for an invalid order document, "Es werden nur
-// Aufträge in Netto unterstützt." unless the root's "NettoPrices" is true, EXMLException for the first
-// rejected field value and EKMError for faulty positions, delivery data, advance invoices or attachments.
+// Aufträge in Netto unterstützt." unless "NettoPrices" is true in both the root and the order object, EXMLException for
+// the first rejected field value and EKMError for faulty positions, delivery data, advance invoices or attachments.
 // After a failure lines holds what was written so far.
 bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer,
                      std::vector<std::string>& lines, const std::string& attachmentFolder);

@@ -161,51 +161,53 @@ bool findMailAddress(std::string_view s, std::size_t& begin, std::size_t& end)
     return false;
 }
 
-// The telephone expression (\+\d *)?(\(\d+\) *)?\d+(-\d*)* matched at one position with the preferences
-// of a greedy backtracking engine; returns the end of the match or npos.
-std::size_t matchDigitsAndHyphens(std::string_view s, std::size_t p)
+// A telephone number as people type it: an optional plus sign (with blanks after it), then groups of
+// digits, each group optionally in parentheses, separated by blanks, "/", "." or "-" ("030 1234567",
+// "+49 (0)30 123-45", "030/123.45"). It is the expression
+//     (\+ *)?\(?\d+\)?([ /.\-]*\(?\d+\)?)*
+// matched at one position with the preferences of a greedy backtracking engine, which keeps the whole
+// number and stops after its last digit or closing parenthesis. Returns the end of the match or npos.
+bool isPhoneSeparator(char c)
 {
-    if (p >= s.size() || !isAsciiDigit(s[p]))
-        return std::string_view::npos;
-    while (p < s.size() && isAsciiDigit(s[p]))
-        ++p;
-    while (p < s.size() && s[p] == '-') {
-        ++p;
-        while (p < s.size() && isAsciiDigit(s[p]))
-            ++p;
-    }
-    return p;
+    return c == ' ' || c == '/' || c == '.' || c == '-';
 }
 
-std::size_t matchAfterCountryCode(std::string_view s, std::size_t p)
+// One group \(?\d+\)? at p.
+std::size_t matchPhoneGroup(std::string_view s, std::size_t p)
 {
-    if (p < s.size() && s[p] == '(') {
-        std::size_t q = p + 1;
-        while (q < s.size() && isAsciiDigit(s[q]))
-            ++q;
-        if (q > p + 1 && q < s.size() && s[q] == ')') {
-            ++q;
-            while (q < s.size() && s[q] == ' ')
-                ++q;
-            const std::size_t end = matchDigitsAndHyphens(s, q);
-            if (end != std::string_view::npos)
-                return end;
-        }
-    }
-    return matchDigitsAndHyphens(s, p);
+    std::size_t q = p;
+    if (q < s.size() && s[q] == '(')
+        ++q;
+    if (q >= s.size() || !isAsciiDigit(s[q]))
+        return std::string_view::npos;
+    while (q < s.size() && isAsciiDigit(s[q]))
+        ++q;
+    if (q < s.size() && s[q] == ')')
+        ++q;
+    return q;
 }
 
 std::size_t matchPhoneAt(std::string_view s, std::size_t p)
 {
-    if (s[p] == '+' && p + 1 < s.size() && isAsciiDigit(s[p + 1])) {
-        std::size_t q = p + 2;
+    std::size_t q = p;
+    if (s[q] == '+') {
+        ++q;
         while (q < s.size() && s[q] == ' ')
             ++q;
-        const std::size_t end = matchAfterCountryCode(s, q);
-        if (end != std::string_view::npos)
-            return end;
     }
-    return matchAfterCountryCode(s, p);
+    std::size_t end = matchPhoneGroup(s, q);
+    if (end == std::string_view::npos)
+        return end;
+    // A further group may only start right after the separators: a separator never starts a group.
+    for (;;) {
+        std::size_t next = end;
+        while (next < s.size() && isPhoneSeparator(s[next]))
+            ++next;
+        const std::size_t groupEnd = matchPhoneGroup(s, next);
+        if (groupEnd == std::string_view::npos)
+            return end;
+        end = groupEnd;
+    }
 }
 
 // The current year, for period dates typed without one and for the century of two-digit years.

@@ -47,7 +47,8 @@ bool CheckIBAN(const std::string& value, std::string& cleaned);
 bool CheckBIC(const std::string& value, std::string& cleaned);
 // E-mail: accepted when the value contains an address; cleaned is that address only.
 bool CheckEMail(const std::string& value, std::string& cleaned);
-// Telephone: accepted when the value contains a number; cleaned is the number as far as it reaches.
+// Telephone: accepted when the value contains a number; cleaned is the whole number, from an optional
+// plus sign to its last digit, with the blanks, "/", ".", "-" and parentheses typed inside it.
 bool CheckPhone(const std::string& value, std::string& cleaned);
 // Invoicing period: empty, or one or two dates (the second not before the first); cleaned is the dates
 // as "dd.mm.yyyy", joined by one blank.

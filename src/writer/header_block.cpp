@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/date_value.h"
+#include "common/error.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
 #include "writer/field_validators.h"
@@ -18,6 +20,12 @@ constexpr std::size_t kPaymentIdLimit = 200;
 std::string orderText(TKMJSONObject& order, std::string_view key)
 {
     return (*order.Order())[key].AsText();
+}
+
+// A date the invoice can write: years 1 to 9999.
+bool isCalendarDate(TDateTime value)
+{
+    return decodeDateTime(value).year != 0;
 }
 
 TDateTime invoiceDate(TKMJSONObject& order)
@@ -82,11 +90,18 @@ void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& ord
 {
     lines.push_back("<cbc:ID>" + InvoiceNumber(order) + "</cbc:ID>");
     const TDateTime date = invoiceDate(order);
+    if (!isCalendarDate(date))
+        throw EKMError("Das Rechnungsdatum liegt nicht zwischen den Jahren 1 und 9999.");
     lines.push_back("   <cbc:IssueDate>" + dateToXmlText(date) + "</cbc:IssueDate>");
     auto days = (*order.Order())["zz.days"].AsInteger();
     if (days == 0)
         days = kDefaultPaymentDays;
-    lines.push_back("   <cbc:DueDate>" + dateToXmlText(date + static_cast<double>(days)) + "</cbc:DueDate>");
+    const TDateTime due = date + static_cast<double>(days);
+    // A payment term that leads out of the calendar would give a due date the schema refuses.
+    if (!isCalendarDate(due))
+        throw EKMError("Das F\xe4lligkeitsdatum (Rechnungsdatum " + dateToGermanText(date) + " plus " +
+                       std::to_string(days) + " Tage Zahlungsziel) liegt nicht zwischen den Jahren 1 und 9999.");
+    lines.push_back("   <cbc:DueDate>" + dateToXmlText(due) + "</cbc:DueDate>");
 }
 
 void AppendInvoiceNote(std::vector<std::string>& lines, TKMJSONObject& order)
@@ -125,9 +140,11 @@ void AppendOrderReference(std::vector<std::string>& lines, const TCustomerSetup&
     const std::string salesOrderId = XMLText(CheckField(customer.SalesOrderID, kSlotSalesOrderID));
     if (orderReference.empty() && salesOrderId.empty())
         return;
+    // cac:OrderReference must carry an ID; with only a sales order number, "NA" stands in for the buyer's
+    // order reference, as the billing rules of the profile prescribe.
     lines.push_back("<cac:OrderReference>");
-    if (!orderReference.empty())
-        lines.push_back("<cbc:ID>" + orderReference + "</cbc:ID>");
+    lines.push_back("<cbc:ID>" + (orderReference.empty() ? std::string(kNoOrderReference) : orderReference) +
+                    "</cbc:ID>");
     if (!salesOrderId.empty())
         lines.push_back("<cbc:SalesOrderID>" + salesOrderId + "</cbc:SalesOrderID>");
     lines.push_back("</cac:OrderReference>");

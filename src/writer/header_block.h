@@ -27,6 +27,7 @@ class TCustomerSetup;
 [[nodiscard]] std::string InvoiceNumber(TKMJSONObject& order);
 
 // Appends "<cbc:ID>", "   <cbc:IssueDate>" and "   <cbc:DueDate>" ("zz.days" after the issue date, 14 when 0).
+// Raises EKMError when either date falls outside the years 1 to 9999.
 void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& order);
 // Appends "<cbc:Note>" with the header and footer texts (RTF made plain, at most 255 escaped characters)
 // unless both are empty.
@@ -36,7 +37,10 @@ void AppendBuyerReference(std::vector<std::string>& lines, const TCustomerSetup&
 // Appends " <cac:InvoicePeriod>" with start and end date when a period is entered; raises EXMLException
 // (slot 6) for a faulty period.
 void AppendInvoicePeriod(std::vector<std::string>& lines, const TCustomerSetup& customer);
-// Appends "<cac:OrderReference>" with the order reference and the sales order number, when either is set.
+// The order reference written when only a sales order number is entered.
+inline constexpr const char* kNoOrderReference = "NA";
+// Appends "<cac:OrderReference>" with the order reference and the sales order number, when either is set;
+// without an order reference its ID is kNoOrderReference.
 void AppendOrderReference(std::vector<std::string>& lines, const TCustomerSetup& customer);
 // Appends "<cac:OriginatorDocumentReference>" when an award reference is entered.
 void AppendOriginatorReference(std::vector<std::string>& lines, const TCustomerSetup& customer);

@@ -1,13 +1,17 @@
 #include "writer/invoice_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <unordered_set>
 
 #include "common/encoding.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
 #include "writer/code_tables.h"
+#include "writer/decimal_value.h"
 #include "writer/long_text.h"
 #include "writer/text_rules.h"
 
@@ -24,10 +28,10 @@ bool isCredit(const TJSONValue& part)
 }
 
 // The quantity and price a line shows. The sign of a line lives in its quantity, never in its price
-// (a negative net or gross price is not allowed in an XRechnung): a credit position (negative "Total")
-// shows a negative quantity and a positive price, whichever of the two Kalmora sent negative, and a
-// line with a negative price otherwise shows both negated. Taking absolute values keeps the form
-// stable whether or not the document was normalized before.
+// (a negative net or gross price is not allowed in an XRechnung), and it follows the line amount: a
+// credit position (negative "Total") shows a negative quantity, every other line a positive one, and
+// the price is always shown positive, whichever of quantity and price Kalmora sent negative. Taking
+// absolute values keeps the form stable whether or not the document was normalized before.
 struct QuantityPrice
 {
     double quantity;
@@ -36,13 +40,53 @@ struct QuantityPrice
 
 QuantityPrice shownQuantityPrice(const TJSONValue& part)
 {
-    const double quantity = memberNumber(part, "Quantity");
-    const double price = memberNumber(part, "Price");
-    if (isCredit(part))
-        return {-std::fabs(quantity), std::fabs(price)};
-    if (price < 0)
-        return {-quantity, -price};
-    return {quantity, price};
+    const double quantity = std::fabs(memberNumber(part, "Quantity"));
+    const double price = std::fabs(memberNumber(part, "Price"));
+    return {isCredit(part) ? -quantity : quantity, price};
+}
+
+std::string positionSuffix(const std::string& identifier)
+{
+    return " [Position:" + identifier + "]";
+}
+
+// The lowest rate the official rules can check: they round the percentage of a standard-rated
+// category to a whole number, and a rate that rounds to 0 must carry no tax.
+constexpr std::int64_t kLowestStandardRateHundredths = 50;
+
+// The values of one line's cac:Price, exact: the net price is the gross price less the discount per
+// unit, and the discount is the difference of the two, so that net = gross - discount holds exactly.
+struct PriceValues
+{
+    TDecimal net;
+    TDecimal discount;
+    TDecimal gross;
+};
+
+PriceValues priceValues(double price, double percent, const std::string& identifier)
+{
+    if (percent > 100)
+        throw EKMError("Ein Rabatt \xfc"
+                       "ber 100 % ist in einer XRechnung nicht m\xf6glich." +
+                       positionSuffix(identifier));
+    const std::optional<TDecimal> gross = DecimalOf(price);
+    const std::optional<TDecimal> discountPercent = DecimalOf(percent);
+    if (!gross || !discountPercent)
+        throw EKMError("Preis zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
+    TDecimal exactNet = DecimalProduct(*gross, DecimalDifference(TDecimal{100, 0}, *discountPercent));
+    exactNet.Decimals += 2; // the percentage
+    // The net price keeps every decimal it has, up to the 15 significant digits a Kalmora number holds
+    // (counted from the larger of gross and net price), so that quantity x net price gives the line
+    // amount; cut to cents, a price multiplied by a large or fractional quantity misses it.
+    const int integerDigits = std::max(IntegerDigits(*gross), IntegerDigits(exactNet));
+    const int decimals = std::clamp(15 - integerDigits, 2, kMaxDecimals);
+    PriceValues values;
+    values.net = RoundedDecimal(exactNet, decimals);
+    if (IntegerDigits(values.net) > kMaxIntegerDigits)
+        throw EKMError("Preis zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
+    values.gross = RoundedDecimal(*gross, decimals);
+    values.discount = DecimalDifference(values.gross, values.net);
+    return values;
 }
 
 using LowerIdSet = std::unordered_set<std::string>;
@@ -72,10 +116,18 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
     const std::string unitCode = XMLText(UnitCode(memberText(part, "Unit")));
     const auto [quantity, price] = shownQuantityPrice(part);
     const TLineTax tax = LineTaxOf(part, taxCode);
+    if (tax.Category == "S" && std::llabs(tax.RateHundredths) < kLowestStandardRateHundredths)
+        throw EKMError("Steuers\xe4tze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht m\xf6glich." +
+                       positionSuffix(identifier));
+    // Quantities keep their decimals (0.333 hours), within the digits amounts may have.
+    const std::optional<TDecimal> shownQuantity = DecimalOf(quantity);
+    if (!shownQuantity)
+        throw EKMError("Menge zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
+    const PriceValues prices = priceValues(price, memberNumber(part, "Rabatt"), identifier);
 
     lines.emplace_back(" <cac:InvoiceLine>");
     lines.push_back(" <cbc:ID>" + XMLText(identifier) + "</cbc:ID>");
-    lines.push_back(" <cbc:InvoicedQuantity unitCode=\"" + unitCode + "\">" + AmountText(quantity) +
+    lines.push_back(" <cbc:InvoicedQuantity unitCode=\"" + unitCode + "\">" + DecimalText(*shownQuantity) +
                     "</cbc:InvoicedQuantity>");
     lines.push_back(" <cbc:LineExtensionAmount currencyID=\"EUR\">" + AmountText(memberNumber(part, "Total")) +
                     "</cbc:LineExtensionAmount>");
@@ -104,19 +156,13 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
     lines.emplace_back(" </cac:ClassifiedTaxCategory>");
     lines.emplace_back(" </cac:Item>");
 
-    // Gross price, discount and net price are rounded so that net = gross - discount holds exactly
-    // for the amounts written.
-    const double discount = memberNumber(part, "Rabatt");
-    const std::int64_t grossCents = AmountCents(price);
-    const std::int64_t discountCents = AmountCents(static_cast<long double>(price) * discount / 100);
     lines.emplace_back(" <cac:Price>");
-    lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + CentsText(grossCents - discountCents) +
-                    "</cbc:PriceAmount>");
+    lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + DecimalText(prices.net) + "</cbc:PriceAmount>");
     lines.push_back(" <cbc:BaseQuantity unitCode=\"" + unitCode + "\">1</cbc:BaseQuantity>");
     lines.emplace_back(" <cac:AllowanceCharge>");
     lines.emplace_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
-    lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + CentsText(discountCents) + "</cbc:Amount>");
-    lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + CentsText(grossCents) + "</cbc:BaseAmount>");
+    lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + DecimalText(prices.discount) + "</cbc:Amount>");
+    lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + DecimalText(prices.gross) + "</cbc:BaseAmount>");
     lines.emplace_back(" </cac:AllowanceCharge>");
     lines.emplace_back(" </cac:Price>");
     lines.emplace_back(" </cac:InvoiceLine>");

@@ -16,8 +16,11 @@ void NormalizeParts(TKMJSONObject& order);
 
 // Appends one " <cac:InvoiceLine>" block per position line of the order document, in array order.
 // Raises EKMError "Positionsnummern müssen eindeutig sein. [Doppelt:<id>]" on a repeated identifier,
-// "Die Artikel-Bezeichnung fehlt. [Position:<id>]" on a line without item name and
-// "Es wurde überhaupt keine Position berechnet." when there is no position line.
+// "Die Artikel-Bezeichnung fehlt. [Position:<id>]" on a line without item name, a message ending in
+// "[Position:<id>]" on a line the invoice cannot express (a discount over 100 %, a rate from 0.1 % to
+// below 0.5 %, a quantity or price too large) and "Es wurde überhaupt keine Position berechnet." when
+// there is no position line. Quantities and prices are written with at least two decimals and as many
+// more as they have; the net price is the gross price less the discount per unit, exact.
 void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode);
 
 // The amount in cents exactly as AmountText writes it. Raises EKMError for a value that is not

@@ -74,8 +74,8 @@ TEST_F(CheckFieldTest, HandlerReceivesRejectionAndTheCheckedValue)
 {
     int control = 0;
     std::string cleaned;
-    CheckField("0301 234567", kSlotCustomerTelephone, &control, cleaned, recorder());
-    EXPECT_EQ(cleaned, "0301");
+    CheckField("Tel. 0301 234567", kSlotCustomerTelephone, &control, cleaned, recorder());
+    EXPECT_EQ(cleaned, "0301 234567");
     ASSERT_EQ(m_calls.size(), 1u);
     EXPECT_EQ(m_calls[0].slot, kSlotCustomerTelephone);
     EXPECT_EQ(m_calls[0].message, "");

@@ -22,6 +22,7 @@ struct NettoCase
     const char* name;
     const char* rootKeys;
     bool accepted;
+    const char* orderNetto = R"("NettoPrices":true)"; // in the order object
 };
 void PrintTo(const NettoCase& c, std::ostream* os)
 {
@@ -33,9 +34,13 @@ const NettoCase kNettoCases[] = {
     {"RootTextTrueInCapitals", R"("NettoPrices":"TRUE")", true},
     {"RootNumberOne", R"("NettoPrices":1)", true},
     {"RootFalse", R"("NettoPrices":false)", false},
-    // The order object carries "NettoPrices":true as well; only the root counts.
+    // The order object carries "NettoPrices":true here; the root must say so too.
     {"RootMissing", "", false},
     {"RootText", R"("NettoPrices":"ja")", false},
+    // The lines and the tax breakdown both take "Total" as net: an order object that says otherwise
+    // is refused like a gross root.
+    {"OrderObjectFalse", R"("NettoPrices":true)", false, R"("NettoPrices":false)"},
+    {"OrderObjectMissing", R"("NettoPrices":true)", false, R"("NoNettoPrices":true)"},
 };
 
 class NettoPricesTest : public FrameFixture, public testing::WithParamInterface<NettoCase>
@@ -44,7 +49,9 @@ class NettoPricesTest : public FrameFixture, public testing::WithParamInterface<
 
 TEST_P(NettoPricesTest, OnlyNetOrdersAreWritten)
 {
-    loadOrder(kOrderKeys, kAddressKeys, {kTaxedPart}, GetParam().rootKeys);
+    std::string orderKeys = kOrderKeys;
+    orderKeys.replace(orderKeys.find(R"("NettoPrices":true)"), 18, GetParam().orderNetto);
+    loadOrder(orderKeys, kAddressKeys, {kTaxedPart}, GetParam().rootKeys);
     std::vector<std::string> lines = {"left over"};
     if (GetParam().accepted) {
         EXPECT_TRUE(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder));

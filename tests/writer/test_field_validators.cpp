@@ -95,14 +95,20 @@ const CheckCase kCheckCases[] = {
     {"mail_umlaut_cuts_local_part", CheckEMail, "j\xfcrgen@x.de", true, "rgen@x.de"},
     {"mail_empty", CheckEMail, "", false, ""},
 
-    {"phone_area_code_blank", CheckPhone, "0301 234567", true, "0301"},
+    {"phone_area_code_blank", CheckPhone, "030 1234567", true, "030 1234567"},
     {"phone_area_code_hyphen", CheckPhone, "0301-234567", true, "0301-234567"},
-    {"phone_country_code_blank", CheckPhone, "+49 30 1234567", true, "+49"},
+    {"phone_country_code_blank", CheckPhone, "+49 30 1234567", true, "+49 30 1234567"},
+    {"phone_slash_and_hyphen", CheckPhone, "030/123-45", true, "030/123-45"},
+    {"phone_points", CheckPhone, "030.123.45", true, "030.123.45"},
+    {"phone_zero_in_parenthesis", CheckPhone, "+49 (0)30 1234567", true, "+49 (0)30 1234567"},
+    {"phone_blank_around_slash", CheckPhone, "030 / 123 45", true, "030 / 123 45"},
     {"phone_parenthesis", CheckPhone, "(030) 1234567", true, "(030) 1234567"},
     {"phone_country_and_parenthesis", CheckPhone, "+4 (030) 12-3", true, "+4 (030) 12-3"},
-    {"phone_with_label", CheckPhone, "Tel.: 030/123", true, "030"},
-    {"phone_plus_without_digit", CheckPhone, "+ 49", true, "49"},
-    {"phone_trailing_hyphen", CheckPhone, "0171-", true, "0171-"},
+    {"phone_with_label", CheckPhone, "Tel.: 030/123", true, "030/123"},
+    {"phone_words_after", CheckPhone, "030 1234567 (Zentrale)", true, "030 1234567"},
+    {"phone_plus_blank_digit", CheckPhone, "+ 49", true, "+ 49"},
+    {"phone_trailing_hyphen", CheckPhone, "0171-", true, "0171"},
+    {"phone_separators_only", CheckPhone, "- / .", false, "- / ."},
     {"phone_no_digit", CheckPhone, "keine", false, "keine"},
     {"phone_empty", CheckPhone, "", false, ""},
 
@@ -344,7 +350,7 @@ TEST_F(ValidatorTest, PeriodIsReadIntoStartAndEnd)
 
 // The hand-written matchers must find exactly what a leftmost, greedy, backtracking engine finds.
 const char* const kMailExpression = R"([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)";
-const char* const kPhoneExpression = R"((\+\d *)?(\(\d+\) *)?\d+(-\d*)*)";
+const char* const kPhoneExpression = R"((\+ *)?\(?\d+\)?([ /.\-]*\(?\d+\)?)*)";
 
 void expectSameAsRegex(CheckFunction check, const std::regex& expression, const std::string& input)
 {
@@ -370,7 +376,7 @@ TEST(MatcherTest, MailAndPhoneAgreeWithARegexEngine)
         expectSameAsRegex(CheckPhone, phone, in);
     }
     std::mt19937 random(12345);
-    const std::string alphabet = "a1.@-_ +()x";
+    const std::string alphabet = "a1.@-_ +()x/";
     for (int round = 0; round < 20000; ++round) {
         std::string input;
         const std::size_t length = random() % 12;
@@ -388,6 +394,8 @@ TEST(MatcherTest, LongInputsStayFast)
     EXPECT_FALSE(CheckEMail(std::string(200000, 'a') + "@", cleaned));
     EXPECT_FALSE(CheckEMail(std::string(100000, '@') + std::string(100000, '.'), cleaned));
     EXPECT_TRUE(CheckPhone(std::string(100000, '(') + "1", cleaned));
+    EXPECT_EQ(cleaned, "(1");
+    EXPECT_TRUE(CheckPhone("1" + std::string(100000, ' ') + "x", cleaned));
     EXPECT_EQ(cleaned, "1");
     EXPECT_FALSE(CheckPhone(std::string(100000, '+'), cleaned));
 }

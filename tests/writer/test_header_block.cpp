@@ -84,6 +84,37 @@ TEST_P(InvoiceDatesTest, WritesIssueAndDueDate)
 INSTANTIATE_TEST_SUITE_P(All, InvoiceDatesTest, testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A date outside the years 1 to 9999 cannot be written; the run stops with a message instead of
+// writing 0000-00-00.
+const DateCase kDateErrorCases[] = {
+    {"DueDateBeyondTheYear9999", R"("Date":"9999-12-25T00:00:00.000","zz.days":30)",
+     "Das F\xe4lligkeitsdatum (Rechnungsdatum 25.12.9999 plus 30 Tage Zahlungsziel) liegt nicht zwischen den "
+     "Jahren 1 und 9999.",
+     nullptr},
+    {"HugePaymentDays", R"("Date":"2024-03-15T00:00:00.000","zz.days":1e300)",
+     "Das F\xe4lligkeitsdatum (Rechnungsdatum 15.03.2024 plus 9223372036854775807 Tage Zahlungsziel) liegt nicht "
+     "zwischen den Jahren 1 und 9999.",
+     nullptr},
+    {"NegativePaymentDaysBeforeTheYear1", R"("Date":"2024-03-15T00:00:00.000","zz.days":-800000)",
+     "Das F\xe4lligkeitsdatum (Rechnungsdatum 15.03.2024 plus -800000 Tage Zahlungsziel) liegt nicht zwischen den "
+     "Jahren 1 und 9999.",
+     nullptr},
+};
+
+class InvoiceDateErrorTest : public FrameFixture, public testing::WithParamInterface<DateCase>
+{
+};
+
+TEST_P(InvoiceDateErrorTest, RefusesDatesOutsideTheCalendar)
+{
+    loadOrder(std::string(R"("UID":"R1",)") + GetParam().orderKeys);
+    std::vector<std::string> lines;
+    EXPECT_THROW_MSG(AppendInvoiceIdAndDates(lines, m_order), EKMError, GetParam().issue);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InvoiceDateErrorTest, testing::ValuesIn(kDateErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct NoteCase
 {
     const char* name;
@@ -254,7 +285,8 @@ const OrderReferenceCase kOrderReferenceCases[] = {
     {"OnlySalesOrder",
      "",
      "AB<7>",
-     {"<cac:OrderReference>", "<cbc:SalesOrderID>AB&lt;7&gt;</cbc:SalesOrderID>", "</cac:OrderReference>"}},
+     {"<cac:OrderReference>", "<cbc:ID>NA</cbc:ID>", "<cbc:SalesOrderID>AB&lt;7&gt;</cbc:SalesOrderID>",
+      "</cac:OrderReference>"}},
     {"OnlyOrderReference", "B-1", "", {"<cac:OrderReference>", "<cbc:ID>B-1</cbc:ID>", "</cac:OrderReference>"}},
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -146,6 +147,12 @@ const CreditCase kCreditCases[] = {
      "-90.00"},
     {"NegativePriceAndQuantityOfAPositiveLine", R"("Quantity":-2,"Price":-5,"Total":10)", true, "2.00", "5.00", "0.00",
      "5.00", "10.00"},
+    {"NegativePriceOfAPositiveLine", R"("Quantity":2,"Price":-5,"Total":10)", true, "2.00", "5.00", "0.00", "5.00",
+     "10.00"},
+    {"NegativeQuantityOfAPositiveLine", R"("Quantity":-2,"Price":5,"Total":10)", true, "2.00", "5.00", "0.00", "5.00",
+     "10.00"},
+    {"CreditWithDiscountedFractionalQuantity", R"("Quantity":0.333,"Price":-267.42,"Rabatt":12.5,"Total":-77.92)", true,
+     "-0.333", "233.9925", "33.4275", "267.42", "-77.92"},
 };
 
 class CreditLineTest : public InvoiceLinesTest, public testing::WithParamInterface<CreditCase>
@@ -266,6 +273,28 @@ const ErrorCase kErrorCases[] = {
      {},
      "Es wurde \xfc"
      "berhaupt keine Position berechnet."},
+    {"DiscountOverHundredPercent",
+     {part(R"("Position":"1","Quantity":1,"Price":10,"Rabatt":100.5,"Total":-0.05)")},
+     "Ein Rabatt \xfc"
+     "ber 100 % ist in einer XRechnung nicht m\xf6glich. [Position:1]"},
+    {"RateAtTheTaxFreeLimit",
+     {part(R"("Position":"2","Total":10,"TaxRate":0.1)")},
+     "Steuers\xe4tze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht m\xf6glich. [Position:2]"},
+    {"RateJustBelowHalfPercent",
+     {part(R"("Total":10,"TaxRate":0.494)")},
+     "Steuers\xe4tze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht m\xf6glich. [Position:auto.1]"},
+    {"NegativeSmallRate",
+     {part(R"("Position":"3","Total":10,"TaxRate":-0.3)")},
+     "Steuers\xe4tze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht m\xf6glich. [Position:3]"},
+    {"HugeQuantity",
+     {part(R"("Position":"4","Quantity":1e22,"Price":0,"Total":0)")},
+     "Menge zu gro\xdf f\xfcr eine XRechnung. [Position:4]"},
+    {"SeventeenDigitQuantity",
+     {part(R"("Position":"5","Quantity":-12345678901234567,"Price":0,"Total":0)")},
+     "Menge zu gro\xdf f\xfcr eine XRechnung. [Position:5]"},
+    {"HugePrice",
+     {part(R"("Position":"6","Quantity":0,"Price":1e22,"Total":0)")},
+     "Preis zu gro\xdf f\xfcr eine XRechnung. [Position:6]"},
 };
 
 class LineErrorTest : public InvoiceLinesTest, public testing::WithParamInterface<ErrorCase>
@@ -305,9 +334,12 @@ void PrintTo(const CategoryCase& value, std::ostream* out)
 }
 
 const CategoryCase kCategoryCases[] = {
-    {"Standard", 19, false, "S", "19.00"},         {"LowRate", 7, false, "S", "7.00"},
-    {"ZeroOnTaxedInvoice", 0, false, "Z", "0.00"}, {"TinyRateCountsAsZero", 0.05, false, "Z", "0.00"},
-    {"LimitIsStandard", 0.1, false, "S", "0.10"},  {"ZeroOnTaxFreeInvoice", 0, true, "AE", "0.00"},
+    {"Standard", 19, false, "S", "19.00"},
+    {"LowRate", 7, false, "S", "7.00"},
+    {"ZeroOnTaxedInvoice", 0, false, "Z", "0.00"},
+    {"TinyRateCountsAsZero", 0.05, false, "Z", "0.00"},
+    {"HalfPercentIsStandard", 0.5, false, "S", "0.50"},
+    {"ZeroOnTaxFreeInvoice", 0, true, "AE", "0.00"},
 };
 
 class LineCategoryTest : public InvoiceLinesTest, public testing::WithParamInterface<CategoryCase>
@@ -325,7 +357,16 @@ TEST_P(LineCategoryTest, CategoryAndPercent)
 INSTANTIATE_TEST_SUITE_P(All, LineCategoryTest, testing::ValuesIn(kCategoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The net price must equal gross price minus discount in the written amounts.
+// A number as Kalmora writes it into the order document: its shortest form.
+std::string jsonNumber(double value)
+{
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+// The net price is the gross price less the discount per unit, exact, and the written values show
+// net = gross - discount exactly; values that fit two decimals are written as before.
 struct PriceCase
 {
     const char* name;
@@ -340,10 +381,17 @@ void PrintTo(const PriceCase& value, std::ostream* out)
 }
 
 const PriceCase kPriceCases[] = {
-    {"HalfCentDiscount", 0.05, 50, "0.02", "0.03", "0.05"},
-    {"ThirdOff", 10, 33.3333, "6.67", "3.33", "10.00"},
+    {"CentsStayCents", 7.9, 10, "7.11", "0.79", "7.90"},
+    {"NoDiscount", 58, 0, "58.00", "0.00", "58.00"},
+    {"HalfCentDiscount", 0.05, 50, "0.025", "0.025", "0.05"},
+    {"TwelveAndAHalfPercent", 7.9, 12.5, "6.9125", "0.9875", "7.90"},
+    {"ThirdOff", 10, 33.3333, "6.66667", "3.33333", "10.00"},
+    {"FourDecimalPriceAndTwoDecimalPercent", 12.3456, 33.33, "8.23081152", "4.11478848", "12.3456"},
+    // Fifteen significant digits, counted from the gross price's two integer digits.
+    {"RepeatingThird", 10, 33.3333333333333, "6.6666666666667", "3.3333333333333", "10.00"},
     {"FullDiscount", 12.34, 100, "0.00", "12.34", "12.34"},
-    {"GrossWithThreeDecimals", 1.239, 10, "1.12", "0.12", "1.24"},
+    {"GrossWithThreeDecimals", 1.239, 10, "1.1151", "0.1239", "1.239"},
+    {"Surcharge", 10, -5, "10.50", "-0.50", "10.00"},
 };
 
 class LinePriceTest : public InvoiceLinesTest, public testing::WithParamInterface<PriceCase>
@@ -352,8 +400,8 @@ class LinePriceTest : public InvoiceLinesTest, public testing::WithParamInterfac
 
 TEST_P(LinePriceTest, NetIsGrossMinusDiscount)
 {
-    load("", {part(R"("Position":"1","Quantity":1,"Total":1,"Price":)" + std::to_string(GetParam().price) +
-                   R"(,"Rabatt":)" + std::to_string(GetParam().discount))});
+    load("", {part(R"("Position":"1","Quantity":1,"Total":1,"Price":)" + jsonNumber(GetParam().price) +
+                   R"(,"Rabatt":)" + jsonNumber(GetParam().discount))});
     const auto lines = append();
     EXPECT_EQ(valueOf(lines, " <cbc:PriceAmount"), GetParam().net);
     EXPECT_EQ(valueOf(lines, " <cbc:Amount"), GetParam().allowance);
@@ -361,6 +409,44 @@ TEST_P(LinePriceTest, NetIsGrossMinusDiscount)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LinePriceTest, testing::ValuesIn(kPriceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Quantities keep the decimals Kalmora holds; those that fit two decimals are written as before.
+struct QuantityCase
+{
+    const char* name;
+    std::string json;
+    std::string written;
+};
+
+void PrintTo(const QuantityCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+const QuantityCase kQuantityCases[] = {
+    {"Whole", "2", "2.00"},
+    {"Cents", "12.5", "12.50"},
+    {"Thousand", "1000", "1000.00"},
+    {"Third", "0.333", "0.333"},
+    {"TwoDecimals", "35.03", "35.03"},
+    {"HalfCentNotRounded", "1.005", "1.005"},
+    {"BinaryNoiseDropped", "0.30000000000000004", "0.30"},
+    {"SixteenDigitsAsAmounts", "1234567890123456", "1234567890123460.00"},
+    {"TinyToFifteenDecimals", "0.0000000000000012", "0.000000000000001"},
+};
+
+class LineQuantityTest : public InvoiceLinesTest, public testing::WithParamInterface<QuantityCase>
+{
+};
+
+TEST_P(LineQuantityTest, Written)
+{
+    load("", {part(R"("Position":"1","Price":1,"Total":1,"Quantity":)" + GetParam().json)});
+    EXPECT_EQ(valueOf(append(), " <cbc:InvoicedQuantity"), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LineQuantityTest, testing::ValuesIn(kQuantityCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InvoiceLinesTest, DescriptionIsCutAfterEscaping)

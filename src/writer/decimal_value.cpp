@@ -1,0 +1,157 @@
+#include "writer/decimal_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/error.h"
+
+namespace {
+
+using Int128 = __int128;
+
+// 10^38 is the largest power of ten an Int128 holds.
+constexpr int kMaxPower = 38;
+
+Int128 powerOfTen(int exponent)
+{
+    Int128 result = 1;
+    for (int i = 0; i < exponent; ++i)
+        result *= 10;
+    return result;
+}
+
+Int128 magnitudeOf(Int128 units)
+{
+    return units < 0 ? -units : units;
+}
+
+[[noreturn]] void raiseTooLarge()
+{
+    throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung.");
+}
+
+TDecimal withoutTrailingZeros(TDecimal value)
+{
+    while (value.Decimals > 0 && value.Units % 10 == 0) {
+        value.Units /= 10;
+        --value.Decimals;
+    }
+    if (value.Units == 0)
+        value.Decimals = 0;
+    return value;
+}
+
+// Both values with the larger of their decimal counts.
+void align(TDecimal& a, TDecimal& b)
+{
+    TDecimal& fewer = a.Decimals < b.Decimals ? a : b;
+    const int shift = std::abs(a.Decimals - b.Decimals);
+    if (shift == 0)
+        return;
+    Int128 scaled = 0;
+    if (shift > kMaxPower || __builtin_mul_overflow(fewer.Units, powerOfTen(shift), &scaled))
+        raiseTooLarge();
+    fewer.Units = scaled;
+    fewer.Decimals += shift;
+}
+
+} // namespace
+
+std::optional<TDecimal> DecimalOf(long double value)
+{
+    // Not-a-number fails the comparison; extended values beyond the range of a double count as infinite.
+    if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<double>::max())))
+        return std::nullopt;
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude == 0)
+        return TDecimal{};
+    // Fifteen significant digits recover the decimal that Kalmora wrote (0.333, not 0.33300000000000002).
+    char buffer[64];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, magnitude, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    // buffer: "d.dddddddddddddde+XX"
+    Int128 units = buffer[0] - '0';
+    const char* p = buffer + 2;
+    while (*p >= '0' && *p <= '9')
+        units = units * 10 + (*p++ - '0');
+    const int exponent = std::atoi(p + 1); // skips 'e'
+    if (exponent + 1 > kMaxIntegerDigits)
+        return std::nullopt;
+    TDecimal result{units, 14 - exponent};
+    if (result.Decimals < 0) {
+        result.Units *= powerOfTen(-result.Decimals);
+        result.Decimals = 0;
+    }
+    result = RoundedDecimal(result, kMaxDecimals);
+    if (value < 0)
+        result.Units = -result.Units;
+    return result;
+}
+
+TDecimal RoundedDecimal(TDecimal value, int decimals)
+{
+    if (value.Decimals <= decimals)
+        return withoutTrailingZeros(value);
+    const int drop = value.Decimals - decimals;
+    if (drop > kMaxPower)
+        return TDecimal{};
+    const Int128 divisor = powerOfTen(drop);
+    const Int128 magnitude = magnitudeOf(value.Units);
+    Int128 kept = magnitude / divisor;
+    if ((magnitude % divisor) * 2 >= divisor)
+        ++kept;
+    return withoutTrailingZeros({value.Units < 0 ? -kept : kept, decimals});
+}
+
+TDecimal DecimalProduct(TDecimal a, TDecimal b)
+{
+    TDecimal result;
+    if (__builtin_mul_overflow(a.Units, b.Units, &result.Units))
+        raiseTooLarge();
+    result.Decimals = a.Decimals + b.Decimals;
+    return withoutTrailingZeros(result);
+}
+
+TDecimal DecimalDifference(TDecimal a, TDecimal b)
+{
+    align(a, b);
+    TDecimal result;
+    if (__builtin_sub_overflow(a.Units, b.Units, &result.Units))
+        raiseTooLarge();
+    result.Decimals = a.Decimals;
+    return withoutTrailingZeros(result);
+}
+
+int IntegerDigits(TDecimal value)
+{
+    if (value.Decimals > kMaxPower)
+        return 0;
+    Int128 whole = magnitudeOf(value.Units) / powerOfTen(value.Decimals);
+    int digits = 0;
+    while (whole != 0) {
+        whole /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::string DecimalText(TDecimal value)
+{
+    value = withoutTrailingZeros(value);
+    std::string digits;
+    for (Int128 rest = magnitudeOf(value.Units); rest != 0; rest /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    const auto decimals = static_cast<std::size_t>(value.Decimals);
+    if (digits.size() <= decimals)
+        digits.insert(0, decimals + 1 - digits.size(), '0');
+    std::string text = value.Units < 0 ? "-" : "";
+    text.append(digits, 0, digits.size() - decimals);
+    text += '.';
+    text.append(digits, digits.size() - decimals, decimals);
+    if (decimals < 2)
+        text.append(2 - decimals, '0');
+    return text;
+}

@@ -1,0 +1,83 @@
+#include "writer/decimal_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "common/error.h"
+
+namespace {
+
+struct TextCase
+{
+    const char* name;
+    long double value;
+    std::string text;
+};
+
+void PrintTo(const TextCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+const TextCase kTextCases[] = {
+    {"Zero", 0, "0.00"},
+    {"NegativeZero", -0.0L, "0.00"},
+    {"Whole", 19, "19.00"},
+    {"OneDecimal", -5.5L, "-5.50"},
+    {"Third", 0.333, "0.333"},
+    {"FourDecimals", 6.9125, "6.9125"},
+    {"FifteenSignificantDigits", 1.0 / 3, "0.333333333333333"},
+    {"BinaryNoise", 0.1 + 0.2, "0.30"},
+    {"SixteenIntegerDigitsToFifteenSignificant", 1234567890123456.0L, "1234567890123460.00"},
+    {"TinyRoundsToZero", -1e-300L, "0.00"},
+    {"TinyKeepsFifteenDecimals", 0.0000000000000016L, "0.000000000000002"},
+};
+
+class DecimalTextTest : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(DecimalTextTest, OfAKalmoraNumber)
+{
+    const auto decimal = DecimalOf(GetParam().value);
+    ASSERT_TRUE(decimal.has_value());
+    EXPECT_EQ(DecimalText(*decimal), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DecimalTextTest, testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecimalOf, RefusesWhatNoInvoiceCanHold)
+{
+    EXPECT_FALSE(DecimalOf(1e16L).has_value());
+    EXPECT_FALSE(DecimalOf(-1e22L).has_value());
+    EXPECT_FALSE(DecimalOf(std::numeric_limits<long double>::infinity()).has_value());
+    EXPECT_FALSE(DecimalOf(std::nanl("")).has_value());
+}
+
+TEST(RoundedDecimal, HalvesAwayFromZero)
+{
+    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{125, 3}, 2)), "0.13");
+    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{-125, 3}, 2)), "-0.13");
+    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{124, 3}, 2)), "0.12");
+    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{5, 60}, 2)), "0.00");
+}
+
+TEST(DecimalArithmetic, ExactAndRefusesOverflow)
+{
+    const TDecimal price{790, 2};
+    const TDecimal factor{875, 3};
+    EXPECT_EQ(DecimalText(DecimalProduct(price, factor)), "6.9125");
+    EXPECT_EQ(DecimalText(DecimalDifference(price, DecimalProduct(price, factor))), "0.9875");
+    EXPECT_EQ(IntegerDigits(TDecimal{123456, 2}), 4);
+    EXPECT_EQ(IntegerDigits(TDecimal{99, 2}), 0);
+    const TDecimal huge{static_cast<__int128>(1) << 100, 0};
+    EXPECT_THROW((void)DecimalProduct(huge, huge), EKMError);
+    EXPECT_THROW((void)DecimalDifference(huge, TDecimal{1, 30}), EKMError);
+}
+
+} // namespace
