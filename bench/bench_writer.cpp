@@ -160,12 +160,9 @@ void report(benchmark::State& state, std::size_t outputBytes, std::size_t peakBy
     state.counters["peak_x_output"] = static_cast<double>(peakBytes) / static_cast<double>(outputBytes);
 }
 
-std::size_t outputSize(const std::vector<std::string>& lines)
+std::size_t outputSize(const XmlLines& lines)
 {
-    std::size_t bytes = 0;
-    for (const auto& line : lines)
-        bytes += line.size() + 2;
-    return bytes;
+    return lines.text().size();
 }
 
 void runWriter(benchmark::State& state, Sample& sample)
@@ -174,7 +171,7 @@ void runWriter(benchmark::State& state, Sample& sample)
     const std::string attachments = sample.customer.Attachments;
 
     // One counted call for the memory figures; the timed calls below count nothing.
-    std::vector<std::string> lines;
+    XmlLines lines;
     g_inUse.store(0);
     g_peak.store(0);
     g_tracking.store(true);
@@ -189,7 +186,7 @@ void runWriter(benchmark::State& state, Sample& sample)
         sample.customer.Attachments = attachments;
         state.ResumeTiming();
         CreateXRechnung(sample.order, sample.seller, sample.customer, lines, sample.attachmentFolder);
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(lines.text().data());
     }
     report(state, outputBytes, peakBytes);
     RegisterSetupProviders({}, {});

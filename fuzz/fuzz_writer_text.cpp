@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
 #include "writer/attachments_block.h"
 #include "writer/create_xrechnung.h"
 
@@ -25,20 +26,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (AssignAttachmentIds(names).size() != names.size())
         std::abort();
 
-    // Entries separated by zero bytes, converted as the writer's last step does.
-    std::vector<std::string> lines;
+    // Entries separated by zero bytes, converted as the writer's last step does, and compared with the plain
+    // reading: the joined text converted as a whole, every line break made CR LF.
+    XmlLines lines;
+    std::string joined;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i)
         if (i == text.size() || text[i] == '\0') {
-            lines.push_back(text.substr(start, i - start));
+            lines.push_back(std::string_view(text).substr(start, i - start));
+            joined += text.substr(start, i - start) + "\r\n";
             start = i + 1;
         }
     const std::size_t entries = lines.size();
     ConvertLinesToUtf8(lines);
     if (lines.size() < entries)
         std::abort();
-    for (const auto& line : lines)
-        if (line.find_first_of("\r\n") != std::string::npos)
+    const std::string utf8 = toUtf8FromCp1252(joined);
+    std::string expected;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\r' || utf8[i] == '\n') {
+            if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                ++i;
+            expected += "\r\n";
+        } else {
+            expected += utf8[i];
+        }
+    }
+    if (lines.text() != expected)
+        std::abort();
+    for (const std::string_view line : lines)
+        if (line.find_first_of("\r\n") != std::string_view::npos)
             std::abort();
     return 0;
 }

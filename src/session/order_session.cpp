@@ -280,9 +280,9 @@ GenerateOutcome OrderSession::runWriter(std::string& invoiceText)
 {
     GenerateOutcome outcome;
     try {
-        std::vector<std::string> lines;
+        XmlLines lines;
         CreateXRechnung(order(), m_seller, m_customer, lines, m_attachmentsFolder);
-        invoiceText = InvoiceFileText(lines);
+        invoiceText = lines.takeText();
         outcome.ok = true;
     } catch (const EXMLException& error) {
         outcome.slot = error.FieldSlot();

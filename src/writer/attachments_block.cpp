@@ -62,29 +62,27 @@ std::string removeAllIgnoringCase(std::string text, std::string_view pattern)
 void appendBase64(std::string& out, std::string_view bytes)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    // Sized once and written through a pointer: megabytes of attachments go through here.
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* to = out.data() + start;
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const auto v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
+    for (; i + 3 <= bytes.size(); i += 3, to += 4) {
+        const unsigned v = (unsigned{from[i]} << 16) | (unsigned{from[i + 1]} << 8) | from[i + 2];
+        to[0] = kAlphabet[(v >> 18) & 63];
+        to[1] = kAlphabet[(v >> 12) & 63];
+        to[2] = kAlphabet[(v >> 6) & 63];
+        to[3] = kAlphabet[v & 63];
     }
     const std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const auto v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        const auto v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
-    }
+    if (rest == 0)
+        return;
+    const unsigned v = (unsigned{from[i]} << 16) | (rest == 2 ? unsigned{from[i + 1]} << 8 : 0u);
+    to[0] = kAlphabet[(v >> 18) & 63];
+    to[1] = kAlphabet[(v >> 12) & 63];
+    to[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    to[3] = '=';
 }
 
 // Embedded files are read once, without the retries of the settings files.
@@ -328,8 +326,7 @@ std::vector<std::string> AssignAttachmentIds(const std::vector<std::string>& pat
     return ids;
 }
 
-void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attachmentList,
-                            const std::string& attachmentFolder)
+void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder)
 {
     SyncAttachmentFolder(attachmentList, attachmentFolder);
     int linkCounter = kFirstLinkCounter;
@@ -345,9 +342,10 @@ void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attach
                        "berschreitet 20 MB");
 
     const std::vector<std::string> ids = AssignAttachmentIds(paths);
-    std::string collected;
-    // One allocation for the whole block keeps the peak memory near the size of the finished text.
-    collected.reserve(static_cast<std::size_t>(totals.totalBytes / 3 * 4 + totals.count * 512 + 64));
+    // The block is written straight into the list's text, sized once for all files, which keeps the peak
+    // memory near the size of the finished text.
+    XmlLines::EntryWriter entry(lines, static_cast<std::size_t>(totals.totalBytes / 3 * 4 + totals.count * 512 + 64));
+    std::string& collected = entry.text();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         if (!IsAcceptedFile(path))
@@ -383,6 +381,6 @@ void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attach
         collected += "</cbc:EmbeddedDocumentBinaryObject>\r\n      </cac:Attachment>\r\n"
                      "   </cac:AdditionalDocumentReference>\r\n";
     }
-    if (!collected.empty())
-        lines.push_back(std::move(collected));
+    if (!entry.empty())
+        entry.finish();
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/xml_lines.h"
+
 // Supporting documents of an invoice: files of the order's attachment folder embedded in base64, and
 // internet-shortcut files (".url") written as external references. Paths and names are Windows-1252
 // text; the attachment folder text ends with a path separator.
@@ -78,5 +80,4 @@ void SyncAttachmentFolder(std::string& attachmentList, const std::string& attach
 // Tidies the folder, checks the limits and appends one "<cac:AdditionalDocumentReference>" per accepted
 // entry as a single entry of lines (nothing when there is none). Raises EKMError "Zuviele Anhänge,oder
 // die Gesamtgröße überschreitet 20 MB" beyond the limits, and EKMError when a file cannot be read.
-void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attachmentList,
-                            const std::string& attachmentFolder);
+void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder);

@@ -42,7 +42,7 @@ std::string BilledInvoiceNumber(const std::string& invoiceNumber)
     return escaped;
 }
 
-void AppendBillingReferences(std::vector<std::string>& lines, TKMJSONObject& /*order*/,
+void AppendBillingReferences(XmlLines& lines, TKMJSONObject& /*order*/,
                              std::string& billedInvoiceNumbers)
 {
     billedInvoiceNumbers.clear();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/date_value.h"
+#include "writer/xml_lines.h"
 
 class TKMJSONObject;
 
@@ -30,4 +31,4 @@ struct TBillingRow
 // in CR LF) unless the table is empty, and sets billedInvoiceNumbers to the allowance text
 // "<number> [dd.mm.yyyy] ..." (at most 200 characters). Rows without an invoice number are left out; a row
 // without a date gets no "<cbc:IssueDate>" and no date in the text. Never throws for table content.
-void AppendBillingReferences(std::vector<std::string>& lines, TKMJSONObject& order, std::string& billedInvoiceNumbers);
+void AppendBillingReferences(XmlLines& lines, TKMJSONObject& order, std::string& billedInvoiceNumbers);

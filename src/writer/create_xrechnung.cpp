@@ -17,7 +17,7 @@
 
 namespace {
 
-void appendHead(std::vector<std::string>& lines)
+void appendHead(XmlLines& lines)
 {
     lines.push_back("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     lines.push_back("<ns0:Invoice xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:"
@@ -31,10 +31,11 @@ void appendHead(std::vector<std::string>& lines)
 
 } // namespace
 
-bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer,
-                     std::vector<std::string>& lines, const std::string& attachmentFolder)
+bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer, XmlLines& lines,
+                     const std::string& attachmentFolder)
 {
     lines.clear();
+    lines.convertOnAppend();
     if (!order.IsValid())
         throw EKMError("KMJSONObject.KMJSONValid: false");
     // The lines and the tax breakdown both take "Total" as the net amount; the order object's own
@@ -42,8 +43,9 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     if (!order.Document()["NettoPrices"].AsBoolean() || !(*order.Order())["NettoPrices"].AsBoolean())
         throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
 
-    // About forty lines per position; reserving them spares the list its growth copies.
-    lines.reserve(256 + 40 * order.Parts()->Count());
+    // About forty lines of some thirty bytes per position; reserving them spares the list its growth copies.
+    const std::size_t expectedLines = 256 + 40 * order.Parts()->Count();
+    lines.reserve(expectedLines, 32 * expectedLines);
     appendHead(lines);
     NormalizeParts(order);
     const TTaxCode taxCode = ExemptionChoice(order, customer.Tax0CodeID);
@@ -100,98 +102,14 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     return true;
 }
 
-namespace {
-
-// What the conversion needs to know of one entry, found in a single pass over its bytes.
-struct EntryShape
+void ConvertLinesToUtf8(XmlLines& lines)
 {
-    std::size_t lineCount = 1; // physical lines once the entry is followed by CR LF
-    bool ascii = true;
-};
-
-EntryShape shapeOf(const std::string& entry)
-{
-    EntryShape shape;
-    const char* p = entry.data();
-    const char* const end = p + entry.size();
-    for (; p != end; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte > '\r')
-            shape.ascii = shape.ascii && byte < 0x80;
-        else if (byte == '\n')
-            ++shape.lineCount;
-        else if (byte == '\r') {
-            ++shape.lineCount;
-            if (p + 1 != end && p[1] == '\n')
-                ++p;
-        }
-    }
-    return shape;
+    lines.convertToUtf8();
 }
 
-} // namespace
-
-void ConvertLinesToUtf8(std::vector<std::string>& lines)
+std::string InvoiceFileText(const XmlLines& lines)
 {
-    // Works entry by entry and in place: every entry ends with CR LF in the joined text, so no line
-    // break spans two entries. The list is first grown to its final length; then, from the last entry
-    // to the first, each entry is moved (plain ASCII) or converted and split into its final slots, which
-    // never lie before its own. Nothing but the longest entry exists twice at any time.
-    const std::size_t count = lines.size();
-    // One byte per entry spares the second scan of the plain entries, nearly all of them.
-    std::vector<std::uint8_t> plain(count);
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const EntryShape shape = shapeOf(lines[i]);
-        plain[i] = shape.ascii && shape.lineCount == 1;
-        total += shape.lineCount;
-    }
-    std::size_t target = total;
-    lines.resize(total);
-    for (std::size_t i = count; i-- > 0;) {
-        if (plain[i]) {
-            if (--target != i)
-                lines[target] = std::move(lines[i]);
-            continue;
-        }
-        const EntryShape shape = shapeOf(lines[i]);
-        // ASCII text (embedded attachments are) is already UTF-8.
-        std::string utf8 = shape.ascii ? std::move(lines[i]) : toUtf8FromCp1252(lines[i]);
-        std::string().swap(lines[i]);
-        // The entry's lines go straight into their final slots [base, target): they lie at or after its
-        // own slot, and every later entry already sits beyond them.
-        const std::size_t base = target - shape.lineCount;
-        std::size_t slot = base;
-        std::size_t start = 0;
-        for (std::size_t j = 0; j < utf8.size(); ++j) {
-            if (utf8[j] != '\r' && utf8[j] != '\n')
-                continue;
-            lines[slot++].assign(utf8, start, j - start);
-            if (utf8[j] == '\r' && j + 1 < utf8.size() && utf8[j + 1] == '\n')
-                ++j;
-            start = j + 1;
-        }
-        // The CR LF that the joined text puts after every entry ends its last line.
-        if (start == 0)
-            lines[slot] = std::move(utf8);
-        else
-            lines[slot].assign(utf8, start, utf8.size() - start);
-        target = base;
-    }
-}
-
-std::string InvoiceFileText(const std::vector<std::string>& lines)
-{
-    std::size_t size = 0;
-    for (const auto& line : lines)
-        size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
+    return lines.text();
 }
 
 std::string InvoiceFileName(const TKMJSONObject& order)

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/xml_lines.h"
+
 class TKMJSONObject;
 class TSelfSetup;
 class TCustomerSetup;
@@ -23,15 +25,15 @@ inline constexpr std::string_view kProfileID = "urn:fdc:peppol.eu:2017:poacc:bil
 // Aufträge in Netto unterstützt." unless "NettoPrices" is true in both the root and the order object, EXMLException for
 // the first rejected field value and EKMError for faulty positions, delivery data, advance invoices or attachments.
 // After a failure lines holds what was written so far.
-bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer,
-                     std::vector<std::string>& lines, const std::string& attachmentFolder);
+bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer, XmlLines& lines,
+                     const std::string& attachmentFolder);
 
 // Rebuilds Windows-1252 entries (which may hold CR LF, lone CR or lone LF) as UTF-8 entries of exactly
 // one physical line each, as if all entries were joined with CR LF after each and split again.
-void ConvertLinesToUtf8(std::vector<std::string>& lines);
+void ConvertLinesToUtf8(XmlLines& lines);
 
 // The text of the invoice file: every line followed by CR LF.
-[[nodiscard]] std::string InvoiceFileText(const std::vector<std::string>& lines);
+[[nodiscard]] std::string InvoiceFileText(const XmlLines& lines);
 
 // The name of the order's invoice file: "xrechnung-" + "PrintName", "PrintUID" and "adresssmart" joined by
 // blanks, without control and path characters, blanks made "-", lower case, ".xml", and every character

@@ -33,7 +33,7 @@ TDateTime invoiceDate(TKMJSONObject& order)
     return IsoDateOf(orderText(order, "Date"));
 }
 
-void appendReference(std::vector<std::string>& lines, const std::string& value, int slot, const char* element)
+void appendReference(XmlLines& lines, const std::string& value, int slot, const char* element)
 {
     const std::string text = XMLText(CheckField(value, slot));
     if (text.empty())
@@ -86,7 +86,7 @@ std::string InvoiceNumber(TKMJSONObject& order)
     return XMLText(number);
 }
 
-void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& order)
+void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
 {
     lines.push_back("<cbc:ID>" + InvoiceNumber(order) + "</cbc:ID>");
     const TDateTime date = invoiceDate(order);
@@ -104,7 +104,7 @@ void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& ord
     lines.push_back("   <cbc:DueDate>" + dateToXmlText(due) + "</cbc:DueDate>");
 }
 
-void AppendInvoiceNote(std::vector<std::string>& lines, TKMJSONObject& order)
+void AppendInvoiceNote(XmlLines& lines, TKMJSONObject& order)
 {
     const std::string header = RtfToPlainText(orderText(order, "HeaderText"));
     const std::string footer = RtfToPlainText(orderText(order, "FooterText"));
@@ -113,13 +113,13 @@ void AppendInvoiceNote(std::vector<std::string>& lines, TKMJSONObject& order)
         lines.push_back("<cbc:Note>" + text + "</cbc:Note>");
 }
 
-void AppendBuyerReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+void AppendBuyerReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     const std::string value = XMLText(CheckField(customer.BuyerReference, kSlotBuyerReference));
     lines.push_back("<cbc:BuyerReference>" + value + "</cbc:BuyerReference>");
 }
 
-void AppendInvoicePeriod(std::vector<std::string>& lines, const TCustomerSetup& customer)
+void AppendInvoicePeriod(XmlLines& lines, const TCustomerSetup& customer)
 {
     const std::string cleaned = CheckField(customer.InvoicePeriod, kSlotInvoicePeriod);
     const TInvoicePeriod period = ReadInvoicePeriod(cleaned);
@@ -134,7 +134,7 @@ void AppendInvoicePeriod(std::vector<std::string>& lines, const TCustomerSetup& 
     lines.push_back(std::move(entry));
 }
 
-void AppendOrderReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+void AppendOrderReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     const std::string orderReference = XMLText(CheckField(customer.OrderReference, kSlotOrderReference));
     const std::string salesOrderId = XMLText(CheckField(customer.SalesOrderID, kSlotSalesOrderID));
@@ -150,18 +150,18 @@ void AppendOrderReference(std::vector<std::string>& lines, const TCustomerSetup&
     lines.push_back("</cac:OrderReference>");
 }
 
-void AppendOriginatorReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+void AppendOriginatorReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     appendReference(lines, customer.OriginatorDocumentReference, kSlotOriginatorReference,
                     "OriginatorDocumentReference");
 }
 
-void AppendContractReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+void AppendContractReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     appendReference(lines, customer.ContractDocumentReference, kSlotContractReference, "ContractDocumentReference");
 }
 
-void AppendProjectReference(std::vector<std::string>& lines, const TCustomerSetup& customer)
+void AppendProjectReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     appendReference(lines, customer.ProjectReference, kSlotProjectReference, "ProjectReference");
 }
@@ -175,7 +175,7 @@ std::string PaymentIdText(TKMJSONObject& order)
     return ShortenText(text, kPaymentIdLimit);
 }
 
-void AppendPaymentId(std::vector<std::string>& lines, TKMJSONObject& order)
+void AppendPaymentId(XmlLines& lines, TKMJSONObject& order)
 {
     lines.push_back("<cbc:PaymentID>" + PaymentIdText(order) + "</cbc:PaymentID>");
 }

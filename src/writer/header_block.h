@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/date_value.h"
+#include "writer/xml_lines.h"
 
 class TKMJSONObject;
 class TCustomerSetup;
@@ -28,27 +29,27 @@ class TCustomerSetup;
 
 // Appends "<cbc:ID>", "   <cbc:IssueDate>" and "   <cbc:DueDate>" ("zz.days" after the issue date, 14 when 0).
 // Raises EKMError when either date falls outside the years 1 to 9999.
-void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& order);
+void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order);
 // Appends "<cbc:Note>" with the header and footer texts (RTF made plain, at most 255 escaped characters)
 // unless both are empty.
-void AppendInvoiceNote(std::vector<std::string>& lines, TKMJSONObject& order);
+void AppendInvoiceNote(XmlLines& lines, TKMJSONObject& order);
 // Appends "<cbc:BuyerReference>" with the checked Leitweg-ID; raises EXMLException (slot 5).
-void AppendBuyerReference(std::vector<std::string>& lines, const TCustomerSetup& customer);
+void AppendBuyerReference(XmlLines& lines, const TCustomerSetup& customer);
 // Appends " <cac:InvoicePeriod>" with start and end date when a period is entered; raises EXMLException
 // (slot 6) for a faulty period.
-void AppendInvoicePeriod(std::vector<std::string>& lines, const TCustomerSetup& customer);
+void AppendInvoicePeriod(XmlLines& lines, const TCustomerSetup& customer);
 // The order reference written when only a sales order number is entered.
 inline constexpr const char* kNoOrderReference = "NA";
 // Appends "<cac:OrderReference>" with the order reference and the sales order number, when either is set;
 // without an order reference its ID is kNoOrderReference.
-void AppendOrderReference(std::vector<std::string>& lines, const TCustomerSetup& customer);
+void AppendOrderReference(XmlLines& lines, const TCustomerSetup& customer);
 // Appends "<cac:OriginatorDocumentReference>" when an award reference is entered.
-void AppendOriginatorReference(std::vector<std::string>& lines, const TCustomerSetup& customer);
+void AppendOriginatorReference(XmlLines& lines, const TCustomerSetup& customer);
 // Appends "<cac:ContractDocumentReference>" when a contract reference is entered.
-void AppendContractReference(std::vector<std::string>& lines, const TCustomerSetup& customer);
+void AppendContractReference(XmlLines& lines, const TCustomerSetup& customer);
 // Appends "<cac:ProjectReference>" when a project reference is entered.
-void AppendProjectReference(std::vector<std::string>& lines, const TCustomerSetup& customer);
+void AppendProjectReference(XmlLines& lines, const TCustomerSetup& customer);
 // The remittance text "RE <number> vom dd.mm.yyyy <address short name>", at most 200 characters.
 [[nodiscard]] std::string PaymentIdText(TKMJSONObject& order);
 // Appends "<cbc:PaymentID>" with PaymentIdText.
-void AppendPaymentId(std::vector<std::string>& lines, TKMJSONObject& order);
+void AppendPaymentId(XmlLines& lines, TKMJSONObject& order);

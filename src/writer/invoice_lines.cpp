@@ -110,7 +110,7 @@ std::string percentText(const TLineTax& tax)
     return CentsText(tax.RateHundredths);
 }
 
-void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const std::string& identifier,
+void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& identifier,
                 const TTaxCode& taxCode)
 {
     const std::string unitCode = XMLText(UnitCode(memberText(part, "Unit")));
@@ -125,13 +125,13 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
         throw EKMError("Menge zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
     const PriceValues prices = priceValues(price, memberNumber(part, "Rabatt"), identifier);
 
-    lines.emplace_back(" <cac:InvoiceLine>");
+    lines.push_back(" <cac:InvoiceLine>");
     lines.push_back(" <cbc:ID>" + XMLText(identifier) + "</cbc:ID>");
     lines.push_back(" <cbc:InvoicedQuantity unitCode=\"" + unitCode + "\">" + DecimalText(*shownQuantity) +
                     "</cbc:InvoicedQuantity>");
     lines.push_back(" <cbc:LineExtensionAmount currencyID=\"EUR\">" + AmountText(memberNumber(part, "Total")) +
                     "</cbc:LineExtensionAmount>");
-    lines.emplace_back(" <cac:Item>");
+    lines.push_back(" <cac:Item>");
 
     const std::string description =
         XMLTextMax(memberText(part, "LongText") + ReadLongTextFile(memberText(part, "L2")), kDescriptionLimit);
@@ -142,30 +142,30 @@ void appendLine(std::vector<std::string>& lines, const TJSONValue& part, const s
         lines.push_back(" <cbc:Name>" + name + "</cbc:Name>");
     const std::string number = XMLTextMax(memberText(part, "Number"), kNumberLimit);
     if (!number.empty()) {
-        lines.emplace_back(" <cac:SellersItemIdentification>");
+        lines.push_back(" <cac:SellersItemIdentification>");
         lines.push_back(" <cbc:ID>" + number + "</cbc:ID>");
-        lines.emplace_back(" </cac:SellersItemIdentification>");
+        lines.push_back(" </cac:SellersItemIdentification>");
     }
 
-    lines.emplace_back(" <cac:ClassifiedTaxCategory>");
+    lines.push_back(" <cac:ClassifiedTaxCategory>");
     lines.push_back(" <cbc:ID>" + XMLText(tax.Category) + "</cbc:ID>");
     lines.push_back(" <cbc:Percent>" + percentText(tax) + "</cbc:Percent>");
-    lines.emplace_back(" <cac:TaxScheme>");
-    lines.emplace_back(" <cbc:ID>VAT</cbc:ID>");
-    lines.emplace_back(" </cac:TaxScheme>");
-    lines.emplace_back(" </cac:ClassifiedTaxCategory>");
-    lines.emplace_back(" </cac:Item>");
+    lines.push_back(" <cac:TaxScheme>");
+    lines.push_back(" <cbc:ID>VAT</cbc:ID>");
+    lines.push_back(" </cac:TaxScheme>");
+    lines.push_back(" </cac:ClassifiedTaxCategory>");
+    lines.push_back(" </cac:Item>");
 
-    lines.emplace_back(" <cac:Price>");
+    lines.push_back(" <cac:Price>");
     lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + DecimalText(prices.net) + "</cbc:PriceAmount>");
     lines.push_back(" <cbc:BaseQuantity unitCode=\"" + unitCode + "\">1</cbc:BaseQuantity>");
-    lines.emplace_back(" <cac:AllowanceCharge>");
-    lines.emplace_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
+    lines.push_back(" <cac:AllowanceCharge>");
+    lines.push_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
     lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + DecimalText(prices.discount) + "</cbc:Amount>");
     lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + DecimalText(prices.gross) + "</cbc:BaseAmount>");
-    lines.emplace_back(" </cac:AllowanceCharge>");
-    lines.emplace_back(" </cac:Price>");
-    lines.emplace_back(" </cac:InvoiceLine>");
+    lines.push_back(" </cac:AllowanceCharge>");
+    lines.push_back(" </cac:Price>");
+    lines.push_back(" </cac:InvoiceLine>");
 
     if (name.empty())
         throw EKMError("Die Artikel-Bezeichnung fehlt. [Position:" + identifier + "]");
@@ -194,7 +194,7 @@ void NormalizeParts(TKMJSONObject& order)
     }
 }
 
-void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode)
+void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     TJSONValue* parts = order.Parts();
     LowerIdSet lowerIds; // identifiers written so far, lower case

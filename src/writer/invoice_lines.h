@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "writer/xml_lines.h"
+
 class TKMJSONObject;
 class TJSONValue;
 struct TTaxCode;
@@ -21,7 +23,7 @@ void NormalizeParts(TKMJSONObject& order);
 // below 0.5 %, a quantity or price too large) and "Es wurde überhaupt keine Position berechnet." when
 // there is no position line. Quantities and prices are written with at least two decimals and as many
 // more as they have; the net price is the gross price less the discount per unit, exact.
-void AppendInvoiceLines(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode);
+void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode);
 
 // The amount in cents exactly as AmountText writes it. Raises EKMError for a value that is not
 // finite or too large for the invoice.

@@ -31,14 +31,14 @@ void replaceFirst(std::string& text, std::string_view placeholder, const std::st
         text.replace(pos, placeholder.size(), value);
 }
 
-void appendEndpoint(std::vector<std::string>& lines, const std::string& email, int slot)
+void appendEndpoint(XmlLines& lines, const std::string& email, int slot)
 {
     const std::string value = checkedText(email, slot);
     if (!value.empty())
         lines.push_back("<cbc:EndpointID schemeID=\"EM\">" + value + "</cbc:EndpointID>");
 }
 
-void appendSellerTaxScheme(std::vector<std::string>& lines, const std::string& rawValue, int slot, const char* scheme)
+void appendSellerTaxScheme(XmlLines& lines, const std::string& rawValue, int slot, const char* scheme)
 {
     // Escaped first, then without blanks: identifiers are often typed in groups.
     const std::string value = CheckField(withoutBlanks(XMLText(rawValue)), slot);
@@ -81,7 +81,7 @@ std::string checkedDeliveryValue(const std::string& value, TXMLCheck check, cons
 
 } // namespace
 
-void AppendSellerParty(std::vector<std::string>& lines, const TSelfSetup& seller, const TCustomerSetup& customer)
+void AppendSellerParty(XmlLines& lines, const TSelfSetup& seller, const TCustomerSetup& customer)
 {
     appendEndpoint(lines, seller.AdressElectronicMail, kSlotOwnEMail);
 
@@ -129,7 +129,7 @@ void AppendSellerParty(std::vector<std::string>& lines, const TSelfSetup& seller
     lines.push_back(" </cac:Contact>");
 }
 
-void AppendBuyerParty(std::vector<std::string>& lines, TKMJSONObject& order, const TSelfSetup& seller,
+void AppendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& seller,
                       const TCustomerSetup& customer, const TTaxCode& taxCode)
 {
     TJSONValue& address = *order.Adress();
@@ -194,7 +194,7 @@ bool CheckDeliveryDate(const std::string& value, std::string& cleaned)
     return true;
 }
 
-void AppendDelivery(std::vector<std::string>& lines, TKMJSONObject& order, const TCustomerSetup& customer,
+void AppendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup& customer,
                     const TTaxCode& taxCode)
 {
     const TDeliveryEx& delivery = customer.Delivery;
@@ -235,13 +235,13 @@ void AppendDelivery(std::vector<std::string>& lines, TKMJSONObject& order, const
     lines.push_back(std::move(entry));
 }
 
-void AppendPayeeAccount(std::vector<std::string>& lines, const TSelfSetup& seller)
+void AppendPayeeAccount(XmlLines& lines, const TSelfSetup& seller)
 {
     lines.push_back("<cbc:ID>" + checkedText(seller.IBAN, kSlotIBAN) + "</cbc:ID>");
     lines.push_back("<cbc:Name>" + checkedText(seller.KontoName, kSlotAccountHolder) + "</cbc:Name>");
 }
 
-void AppendPayeeBranch(std::vector<std::string>& lines, const TSelfSetup& seller)
+void AppendPayeeBranch(XmlLines& lines, const TSelfSetup& seller)
 {
     lines.push_back("<cbc:ID>" + checkedText(seller.BIC, kSlotBIC) + "</cbc:ID>");
 }

@@ -195,7 +195,7 @@ std::string InvoiceTypeCode(const std::string& printName)
     return code;
 }
 
-void AppendInvoiceTypeCode(std::vector<std::string>& lines, TKMJSONObject& order)
+void AppendInvoiceTypeCode(XmlLines& lines, TKMJSONObject& order)
 {
     lines.push_back("<cbc:InvoiceTypeCode>" + InvoiceTypeCode(memberText(orderObject(order), "PrintName")) +
                     "</cbc:InvoiceTypeCode>");
@@ -219,13 +219,13 @@ std::string PaymentTermsNoteText(TKMJSONObject& order)
     return XMLText("Zahlbar sofort ohne Abzug.");
 }
 
-void AppendPaymentTermsNote(std::vector<std::string>& lines, TKMJSONObject& order)
+void AppendPaymentTermsNote(XmlLines& lines, TKMJSONObject& order)
 {
     // The cash-discount line must end with a line break; the closing tag stands on the next line.
     lines.push_back("<cbc:Note>" + PaymentTermsNoteText(order) + "\r\n</cbc:Note>");
 }
 
-void AppendAdvanceAllowance(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode,
+void AppendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode,
                             const std::string& billedInvoiceNumbers)
 {
     TAdvancePayment& advance = AdvancePayment();
@@ -271,25 +271,25 @@ void AppendAdvanceAllowance(std::vector<std::string>& lines, TKMJSONObject& orde
     }
 
     const std::string amount = AmountText(net);
-    lines.emplace_back("<cac:AllowanceCharge>");
-    lines.emplace_back("<cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
-    lines.emplace_back("<cbc:AllowanceChargeReasonCode>104</cbc:AllowanceChargeReasonCode>");
+    lines.push_back("<cac:AllowanceCharge>");
+    lines.push_back("<cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
+    lines.push_back("<cbc:AllowanceChargeReasonCode>104</cbc:AllowanceChargeReasonCode>");
     lines.push_back("<cbc:AllowanceChargeReason>" + XMLText("Vorausgegangene Rechnungen " + billedInvoiceNumbers) +
                     "</cbc:AllowanceChargeReason>");
-    lines.emplace_back("<cbc:MultiplierFactorNumeric>100</cbc:MultiplierFactorNumeric>");
+    lines.push_back("<cbc:MultiplierFactorNumeric>100</cbc:MultiplierFactorNumeric>");
     lines.push_back("<cbc:Amount currencyID=\"EUR\">" + amount + "</cbc:Amount>");
     lines.push_back("<cbc:BaseAmount currencyID=\"EUR\">" + amount + "</cbc:BaseAmount>");
-    lines.emplace_back("<cac:TaxCategory>");
+    lines.push_back("<cac:TaxCategory>");
     lines.push_back("<cbc:ID>" + XMLText(category) + "</cbc:ID>");
     lines.push_back("<cbc:Percent>" + percent + "</cbc:Percent>");
-    lines.emplace_back("<cac:TaxScheme>");
-    lines.emplace_back("<cbc:ID>VAT</cbc:ID>");
-    lines.emplace_back("</cac:TaxScheme>");
-    lines.emplace_back("</cac:TaxCategory>");
-    lines.emplace_back("</cac:AllowanceCharge>");
+    lines.push_back("<cac:TaxScheme>");
+    lines.push_back("<cbc:ID>VAT</cbc:ID>");
+    lines.push_back("</cac:TaxScheme>");
+    lines.push_back("</cac:TaxCategory>");
+    lines.push_back("</cac:AllowanceCharge>");
 }
 
-void AppendTaxTotals(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode)
+void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     const TJSONValue& object = orderObject(order);
     const std::int64_t highRate = AmountCents(memberNumber(object, "Setup.TaxH"));
@@ -326,14 +326,14 @@ void AppendTaxTotals(std::vector<std::string>& lines, TKMJSONObject& order, cons
         subtotals += group.category == "S" ? standardSubtotal(group) : taxFreeSubtotal(group, taxCode);
     }
 
-    lines.emplace_back("<cac:TaxTotal>");
+    lines.push_back("<cac:TaxTotal>");
     lines.push_back("<cbc:TaxAmount currencyID=\"EUR\">" + CentsText(taxSum) + "</cbc:TaxAmount>");
     lines.push_back(subtotals);
-    lines.emplace_back("</cac:TaxTotal>");
+    lines.push_back("</cac:TaxTotal>");
 
     const std::int64_t taxExclusive = lineSum - advanceCents;
     const std::int64_t taxInclusive = taxExclusive + taxSum;
-    lines.emplace_back("<cac:LegalMonetaryTotal>");
+    lines.push_back("<cac:LegalMonetaryTotal>");
     lines.push_back("<cbc:LineExtensionAmount currencyID=\"EUR\">" + CentsText(lineSum) + "</cbc:LineExtensionAmount>");
     lines.push_back("<cbc:TaxExclusiveAmount currencyID=\"EUR\">" + CentsText(taxExclusive) +
                     "</cbc:TaxExclusiveAmount>");
@@ -343,5 +343,5 @@ void AppendTaxTotals(std::vector<std::string>& lines, TKMJSONObject& order, cons
         lines.push_back("<cbc:AllowanceTotalAmount currencyID=\"EUR\">" + CentsText(advanceCents) +
                         "</cbc:AllowanceTotalAmount>");
     lines.push_back("<cbc:PayableAmount currencyID=\"EUR\">" + CentsText(taxInclusive) + "</cbc:PayableAmount>");
-    lines.emplace_back("</cac:LegalMonetaryTotal>");
+    lines.push_back("</cac:LegalMonetaryTotal>");
 }

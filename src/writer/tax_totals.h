@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "writer/xml_lines.h"
+
 class TKMJSONObject;
 struct TTaxCode;
 
@@ -27,23 +29,23 @@ struct TAdvancePayment
 // invoice) or 877 (final invoice).
 [[nodiscard]] std::string InvoiceTypeCode(const std::string& printName);
 // Appends "<cbc:InvoiceTypeCode>" with the code of the order's "PrintName".
-void AppendInvoiceTypeCode(std::vector<std::string>& lines, TKMJSONObject& order);
+void AppendInvoiceTypeCode(XmlLines& lines, TKMJSONObject& order);
 
 // The escaped content of the payment-terms note: "#SKONTO#TAGE=n#PROZENT=p.pp#" for a cash discount
 // whose period lasts 1 to 100 days, otherwise "Zahlbar sofort ohne Abzug." (never empty: an empty
 // note is rejected by the XRechnung rules).
 [[nodiscard]] std::string PaymentTermsNoteText(TKMJSONObject& order);
 // Appends "<cbc:Note>" + PaymentTermsNoteText + CR LF + "</cbc:Note>" as one entry.
-void AppendPaymentTermsNote(std::vector<std::string>& lines, TKMJSONObject& order);
+void AppendPaymentTermsNote(XmlLines& lines, TKMJSONObject& order);
 
 // Zeroes AdvancePayment() and, when the order carries "Akonto.Value", fills it and appends the
 // document-level "<cac:AllowanceCharge>" that deducts the earlier advance invoices named in
 // billedInvoiceNumbers. Raises EXMLException (slot 29) when the advance's VAT rate is neither the
 // order's high nor its low rate.
-void AppendAdvanceAllowance(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode,
+void AppendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode,
                             const std::string& billedInvoiceNumbers);
 
 // Appends "<cac:TaxTotal>" with one subtotal per tax category and rate, then "<cac:LegalMonetaryTotal>".
 // Every amount is computed from the cent-rounded amounts the invoice shows, so the totals add up
 // exactly. Reads AdvancePayment(); call AppendAdvanceAllowance first.
-void AppendTaxTotals(std::vector<std::string>& lines, TKMJSONObject& order, const TTaxCode& taxCode);
+void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode);

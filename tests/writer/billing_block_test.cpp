@@ -24,7 +24,7 @@ protected:
     }
     struct Result
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         std::string billed;
     };
     Result run()
@@ -72,7 +72,7 @@ TEST_F(BillingBlockTest, EmptyTableAppendsNothing)
 TEST_F(BillingBlockTest, BilledNumbersAreResetByEveryRun)
 {
     BillingTable() = {{"R-1", encodeDateTime(2021, 1, 2)}};
-    std::vector<std::string> lines;
+    XmlLines lines;
     std::string billed = "left over";
     AppendBillingReferences(lines, m_order, billed);
     EXPECT_EQ(billed, "R-1 [02.01.2021]");

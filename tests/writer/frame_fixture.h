@@ -88,15 +88,24 @@ protected:
     // Runs the whole writer on the fixture's order and records.
     std::vector<std::string> generate()
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder);
-        return lines;
+        return lines.toVector();
     }
 
     // Writes a file into the attachment folder.
     void writeAttachment(const std::string& name, const std::string& bytes)
     {
         std::ofstream(m_folder.path() / "attachments" / name, std::ios::binary) << bytes;
+    }
+
+    // The text of the invoice file with these lines.
+    static std::string fileText(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\r\n";
+        return text;
     }
 
     // The lines joined by LF, for searching.

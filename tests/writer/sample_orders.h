@@ -34,7 +34,7 @@ inline std::filesystem::path copySampleDatabase(const std::filesystem::path& fol
 
 // Runs the generate step of the order session on one sample order against the database copy, the invoice
 // written to a file beside it; returns the file's lines. Raises EKMError with the refusal's message.
-inline std::vector<std::string> generateSample(int id, const std::filesystem::path& database)
+inline XmlLines generateSample(int id, const std::filesystem::path& database)
 {
     OrderSession session;
     session.loadFromFiles(cp1252FromPath(database),
@@ -44,12 +44,12 @@ inline std::vector<std::string> generateSample(int id, const std::filesystem::pa
     if (!outcome.ok)
         throw EKMError(outcome.message);
     const std::optional<std::string> text = readFileBytes(out);
-    std::vector<std::string> lines;
+    XmlLines lines;
     if (!text)
         return lines;
     for (std::size_t begin = 0; begin < text->size();) {
         const std::size_t end = text->find("\r\n", begin);
-        lines.push_back(text->substr(begin, end - begin));
+        lines.push_back(std::string_view(*text).substr(begin, end - begin));
         begin = end == std::string::npos ? text->size() : end + 2;
     }
     return lines;

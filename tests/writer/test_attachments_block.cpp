@@ -18,9 +18,9 @@ class AttachmentsBlockTest : public FrameFixture
 protected:
     std::vector<std::string> blocks()
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder);
-        return lines;
+        return lines.toVector();
     }
     bool inFolder(const std::string& name) const { return fs::exists(m_folder.path() / "attachments" / name); }
     std::string path(const std::string& name) const { return m_attachmentFolder + name; }
@@ -172,7 +172,7 @@ TEST_F(AttachmentsBlockTest, AnEmptyFolderTextTouchesNoFiles)
 {
     writeAttachment("Plan.pdf", "%PDF");
     m_customer.Attachments = "Plan.pdf\r\n";
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendAttachmentBlocks(lines, m_customer.Attachments, "");
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(m_customer.Attachments, "");

@@ -145,7 +145,7 @@ protected:
     std::filesystem::path write(const std::string& name)
     {
         const auto file = m_folder.path() / (name + ".xml");
-        std::ofstream(file, std::ios::binary) << InvoiceFileText(generate());
+        std::ofstream(file, std::ios::binary) << fileText(generate());
         resetProcessState();
         return file;
     }

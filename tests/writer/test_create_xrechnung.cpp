@@ -11,7 +11,7 @@ using CreateXRechnungTest = FrameFixture;
 TEST_F(CreateXRechnungTest, RefusesAnInvalidOrderDocumentAndClearsTheList)
 {
     TKMJSONObject never;
-    std::vector<std::string> lines = {"left over"};
+    XmlLines lines{"left over"};
     EXPECT_THROW_MSG(CreateXRechnung(never, m_seller, m_customer, lines, m_attachmentFolder), EKMError,
                      "KMJSONObject.KMJSONValid: false");
     EXPECT_TRUE(lines.empty());
@@ -52,7 +52,7 @@ TEST_P(NettoPricesTest, OnlyNetOrdersAreWritten)
     std::string orderKeys = kOrderKeys;
     orderKeys.replace(orderKeys.find(R"("NettoPrices":true)"), 18, GetParam().orderNetto);
     loadOrder(orderKeys, kAddressKeys, {kTaxedPart}, GetParam().rootKeys);
-    std::vector<std::string> lines = {"left over"};
+    XmlLines lines{"left over"};
     if (GetParam().accepted) {
         EXPECT_TRUE(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder));
         EXPECT_FALSE(lines.empty());
@@ -201,7 +201,7 @@ TEST_F(CreateXRechnungTest, AFailureKeepsWhatWasWrittenSoFar)
 {
     loadOrder();
     m_customer.BuyerReference.clear();
-    std::vector<std::string> lines;
+    XmlLines lines;
     EXPECT_FIELD_THROW(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder), kSlotBuyerReference,
                        "Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: 04011000-1234512345-06 .");
     ASSERT_FALSE(lines.empty());
@@ -271,7 +271,9 @@ class ConvertLinesTest : public testing::TestWithParam<ConvertCase>
 
 TEST_P(ConvertLinesTest, SplitsIntoPhysicalUtf8Lines)
 {
-    std::vector<std::string> lines = GetParam().in;
+    XmlLines lines;
+    for (const std::string& entry : GetParam().in)
+        lines.push_back(entry);
     ConvertLinesToUtf8(lines);
     EXPECT_EQ(lines, GetParam().out);
 }

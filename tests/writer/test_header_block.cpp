@@ -73,7 +73,7 @@ class InvoiceDatesTest : public FrameFixture, public testing::WithParamInterface
 TEST_P(InvoiceDatesTest, WritesIssueAndDueDate)
 {
     loadOrder(std::string(R"("UID":"R1",)") + GetParam().orderKeys);
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendInvoiceIdAndDates(lines, m_order);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"<cbc:ID>R1</cbc:ID>",
@@ -108,7 +108,7 @@ class InvoiceDateErrorTest : public FrameFixture, public testing::WithParamInter
 TEST_P(InvoiceDateErrorTest, RefusesDatesOutsideTheCalendar)
 {
     loadOrder(std::string(R"("UID":"R1",)") + GetParam().orderKeys);
-    std::vector<std::string> lines;
+    XmlLines lines;
     EXPECT_THROW_MSG(AppendInvoiceIdAndDates(lines, m_order), EKMError, GetParam().issue);
 }
 
@@ -145,7 +145,7 @@ class InvoiceNoteTest : public FrameFixture, public testing::WithParamInterface<
 TEST_P(InvoiceNoteTest, JoinsHeaderAndFooter)
 {
     loadOrder(GetParam().orderKeys);
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendInvoiceNote(lines, m_order);
     EXPECT_EQ(lines, GetParam().expected);
 }
@@ -156,10 +156,10 @@ INSTANTIATE_TEST_SUITE_P(All, InvoiceNoteTest, testing::ValuesIn(kNoteCases),
 TEST_F(HeaderBlockTest, ALongNoteHoldsAtMost255EscapedCharacters)
 {
     loadOrder(R"("HeaderText":")" + std::string(300, '&') + "\"");
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendInvoiceNote(lines, m_order);
     ASSERT_EQ(lines.size(), 1u);
-    const std::string content = lines[0].substr(10, lines[0].size() - 10 - 11);
+    const std::string content(lines[0].substr(10, lines[0].size() - 10 - 11));
     EXPECT_EQ(content.size(), 255u); // 51 escaped ampersands
     EXPECT_EQ(content.substr(content.size() - 5), "&amp;");
 }
@@ -167,7 +167,7 @@ TEST_F(HeaderBlockTest, ALongNoteHoldsAtMost255EscapedCharacters)
 TEST_F(HeaderBlockTest, BuyerReferenceIsWrittenWhenItsCheckDigitsFit)
 {
     m_customer.BuyerReference = " 04011000-1234512345-06 ";
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendBuyerReference(lines, m_customer);
     EXPECT_EQ(lines, std::vector<std::string>{"<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"});
 }
@@ -196,7 +196,7 @@ class RefusedLeitwegTest : public FrameFixture, public testing::WithParamInterfa
 TEST_P(RefusedLeitwegTest, NamesTheLeitwegField)
 {
     m_customer.BuyerReference = GetParam().value;
-    std::vector<std::string> lines;
+    XmlLines lines;
     EXPECT_FIELD_THROW(AppendBuyerReference(lines, m_customer), kSlotBuyerReference,
                        std::string("Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: "
                                    "04011000-1234512345-06 .") +
@@ -242,7 +242,7 @@ class InvoicePeriodTest : public FrameFixture, public testing::WithParamInterfac
 TEST_P(InvoicePeriodTest, WritesStartAndEnd)
 {
     m_customer.InvoicePeriod = GetParam().value;
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendInvoicePeriod(lines, m_customer);
     EXPECT_EQ(lines, GetParam().expected);
 }
@@ -257,7 +257,7 @@ TEST_F(HeaderBlockTest, AFaultyPeriodNamesThePeriodField)
                                 "er als 1. Datum sein.";
     for (const char* value : {"13.05.2020 01.01.2020", "ohne Ziffern"}) {
         m_customer.InvoicePeriod = value;
-        std::vector<std::string> lines;
+        XmlLines lines;
         EXPECT_FIELD_THROW(AppendInvoicePeriod(lines, m_customer), kSlotInvoicePeriod, message);
         EXPECT_TRUE(lines.empty());
     }
@@ -298,7 +298,7 @@ TEST_P(OrderReferenceTest, WritesWhatIsEntered)
 {
     m_customer.OrderReference = GetParam().orderReference;
     m_customer.SalesOrderID = GetParam().salesOrderId;
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendOrderReference(lines, m_customer);
     EXPECT_EQ(lines, GetParam().expected);
 }
@@ -311,7 +311,7 @@ TEST_F(HeaderBlockTest, DocumentReferencesAreTrimmedEscapedAndLeftOutWhenEmpty)
     m_customer.OriginatorDocumentReference = " V&1 ";
     m_customer.ContractDocumentReference = "\t";
     m_customer.ProjectReference = "P-1";
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendOriginatorReference(lines, m_customer);
     AppendContractReference(lines, m_customer);
     AppendProjectReference(lines, m_customer);
@@ -324,7 +324,7 @@ TEST_F(HeaderBlockTest, PaymentIdNamesNumberDateAndAddress)
 {
     loadOrder(R"("UID":"R2024-0001","Date":"2024-03-15T00:00:00.000")", R"("AdressSmart":"M\u00fcller & S\u00f6hne")");
     InvoiceNumberPrefixLength() = "1";
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendPaymentId(lines, m_order);
     EXPECT_EQ(lines, std::vector<std::string>{
                          "<cbc:PaymentID>RE 2024-0001 vom 15.03.2024 M&#252;ller &amp; S&#246;hne</cbc:PaymentID>"});

@@ -33,9 +33,9 @@ class InvoiceLinesTest : public OrderFixture
 protected:
     std::vector<std::string> append(const TTaxCode& taxCode = TTaxCode{})
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         AppendInvoiceLines(lines, m_order, taxCode);
-        return lines;
+        return lines.toVector();
     }
     double partNumber(std::size_t index, const char* key) { return (*m_order.Parts()).Item(index)[key].AsNumber(); }
 };

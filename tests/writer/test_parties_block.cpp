@@ -29,21 +29,21 @@ class PartiesBlockTest : public FrameFixture
 protected:
     std::vector<std::string> seller()
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         AppendSellerParty(lines, m_seller, m_customer);
-        return lines;
+        return lines.toVector();
     }
     std::vector<std::string> buyer(const TTaxCode& taxCode = kTaxed)
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         AppendBuyerParty(lines, m_order, m_seller, m_customer, taxCode);
-        return lines;
+        return lines.toVector();
     }
     std::vector<std::string> delivery(const TTaxCode& taxCode = kTaxed)
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         AppendDelivery(lines, m_order, m_customer, taxCode);
-        return lines;
+        return lines.toVector();
     }
     static bool contains(const std::vector<std::string>& lines, const std::string& line)
     {
@@ -364,7 +364,7 @@ TEST_F(PartiesBlockTest, NoDeliveryBlockWithoutSwitchOrRequirement)
 TEST_F(PartiesBlockTest, AnIntraCommunitySupplyWithTheSwitchOffIsRefused)
 {
     loadOrder();
-    std::vector<std::string> lines;
+    XmlLines lines;
     EXPECT_THROW_MSG(AppendDelivery(lines, m_order, m_customer, intraCommunitySupply()), EKMError,
                      "Sie haben Innergemeinschaftliche Lieferung gew\xe4hlt, in dem Fall m\xfcssen Sie "
                      "Lieferangaben machen.");
@@ -431,7 +431,7 @@ TEST_P(DeliveryRefusalTest, NamesTheDeliverySlotAndRestoresItsRow)
 {
     loadOrder(GetParam().orderKeys, GetParam().addressKeys);
     m_customer.Delivery.EnabledDeliver = true;
-    std::vector<std::string> lines;
+    XmlLines lines;
     EXPECT_FIELD_THROW(AppendDelivery(lines, m_order, m_customer, kTaxed), kSlotDelivery, GetParam().message);
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(XMLExceptionChecks()[kSlotDelivery].Check);
@@ -480,7 +480,7 @@ TEST_F(PartiesBlockTest, PayeeAccountIsCleanedAndChecked)
     m_seller.IBAN = "de89 3704 0044 0532 0130 00";
     m_seller.KontoName = "Muster & Sohn";
     m_seller.BIC = "cobade ffxxx";
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendPayeeAccount(lines, m_seller);
     AppendPayeeBranch(lines, m_seller);
     EXPECT_EQ(lines,
@@ -503,7 +503,7 @@ class AccountRefusalTest : public PartiesBlockTest, public testing::WithParamInt
 TEST_P(AccountRefusalTest, NamesTheAccountField)
 {
     GetParam().change(m_seller, m_customer);
-    std::vector<std::string> lines;
+    XmlLines lines;
     EXPECT_FIELD_THROW(
         {
             AppendPayeeAccount(lines, m_seller);

@@ -69,10 +69,10 @@ protected:
     // Allowance and totals as CreateXRechnung appends them.
     std::vector<std::string> totals(const TTaxCode& taxCode = TTaxCode{}, const std::string& billed = "")
     {
-        std::vector<std::string> lines;
+        XmlLines lines;
         AppendAdvanceAllowance(lines, m_order, taxCode, billed);
         AppendTaxTotals(lines, m_order, taxCode);
-        return lines;
+        return lines.toVector();
     }
 };
 
@@ -344,11 +344,13 @@ TEST_P(TotalsConsistencyTest, RulesOfTheBreakdownAndTotalsHold)
     load(GetParam().orderKeys, GetParam().parts);
     const TTaxCode taxCode = GetParam().taxFreeInvoice ? taxFree(0) : TTaxCode{};
     NormalizeParts(m_order);
-    std::vector<std::string> lines;
-    AppendAdvanceAllowance(lines, m_order, taxCode, "");
-    AppendTaxTotals(lines, m_order, taxCode);
-    std::vector<std::string> invoiceLines;
-    AppendInvoiceLines(invoiceLines, m_order, taxCode);
+    XmlLines totalsBlock;
+    AppendAdvanceAllowance(totalsBlock, m_order, taxCode, "");
+    AppendTaxTotals(totalsBlock, m_order, taxCode);
+    const std::vector<std::string> lines = totalsBlock.toVector();
+    XmlLines linesBlock;
+    AppendInvoiceLines(linesBlock, m_order, taxCode);
+    const std::vector<std::string> invoiceLines = linesBlock.toVector();
 
     // Line amounts per (category, rate) as the invoice lines state them.
     std::map<std::pair<std::string, std::int64_t>, std::int64_t> expectedTaxable;
@@ -449,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(All, InvoiceTypeCodeTest, testing::ValuesIn(kTypeCases)
 TEST_F(TaxTotalsTest, TypeCodeEntryReadsThePrintName)
 {
     load(R"("PrintName":"Schlussrechnung")", {position(1, 19)});
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendInvoiceTypeCode(lines, m_order);
     EXPECT_EQ(lines, std::vector<std::string>{"<cbc:InvoiceTypeCode>877</cbc:InvoiceTypeCode>"});
 }
@@ -503,7 +505,7 @@ class PaymentNoteTest : public TaxTotalsTest, public testing::WithParamInterface
 TEST_P(PaymentNoteTest, Entry)
 {
     load(GetParam().orderKeys, {position(1, 19)});
-    std::vector<std::string> lines;
+    XmlLines lines;
     AppendPaymentTermsNote(lines, m_order);
     EXPECT_EQ(lines, std::vector<std::string>{GetParam().entry});
 }
