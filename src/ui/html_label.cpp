@@ -30,5 +30,5 @@ void HtmlLabel::onLinkActivated(const QString& target)
     if (target.contains(QStringLiteral("://")) || target.contains(QStringLiteral("mailto:")))
         shell().openUrl(QUrl(target));
     else
-        emit anchorClicked(target);
+        Q_EMIT anchorClicked(target);
 }

@@ -16,7 +16,7 @@ public:
     void setMarkup(const QString& markup);
     [[nodiscard]] const QString& markup() const { return m_markup; }
 
-signals:
+Q_SIGNALS:
     // A link with a system anchor name was activated.
     void anchorClicked(const QString& anchor);
 

@@ -8,7 +8,7 @@
 class TestLabelMarkup : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void translates_data();
     void translates();
     void rendersStretchesWithTheirWeight();

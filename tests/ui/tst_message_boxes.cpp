@@ -14,7 +14,7 @@
 class TestMessageBoxes : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
     void queuedAnswersAreRecorded();

@@ -6,7 +6,7 @@
 class TestTextCodec : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void roundTrip();
     void outside_data();
     void outside();
