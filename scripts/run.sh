@@ -41,3 +41,20 @@ grep -A 3 '<cac:BillingReference>' "$final" | grep -o '<cbc:[A-Za-z]*>[^<]*' | s
 if [ -x "$kit/validate" ]; then
     "$kit/validate" -q "$final" || true
 fi
+
+# With a display, the editor opens on the same final invoice: the stand-in serves a fresh sample database and
+# launches xrechnung, which loads the order from it. Close the window (or generate) to end.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    if cmake --build --preset dev --target xrechnung >/dev/null 2>&1; then
+        editor_work=$(mktemp -d)
+        trap 'rm -rf "$sim_work" "$editor_work"' EXIT
+        "$sim" init "$editor_work/database" >/dev/null
+        echo "Opening the editor on the final invoice 42 (Kalmora stand-in, database $editor_work/database) ..."
+        TMPDIR="$editor_work" "$sim" serve --db "$editor_work/database" --open 42 --pipe KMR-RUN-EDITOR \
+            --launch "$(pwd)/build/dev/src/app/xrechnung" | grep -v '^READY ' || true
+    else
+        echo "The editor (xrechnung) could not be built here (Qt 6 missing?); the headless road above is the result."
+    fi
+else
+    echo "No display: the editor window is not opened; the headless road above is the result."
+fi

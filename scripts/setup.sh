@@ -2,7 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks for building, testing and validating.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
-          default-jre-headless libsaxonhe-java libxml2-utils)
+          default-jre-headless libsaxonhe-java libxml2-utils
+          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n fonts-wine)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,526 @@
+#include "app/attachments_frm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSizeGrip>
+#include <QStackedWidget>
+#include <exception>
+
+#include "app/field_slots.h"
+#include "app/file_handoff.h"
+#include "app/invoice_page.h"
+#include "app/own_data_page.h"
+#include "app/record_clipboard.h"
+#include "session/order_session.h"
+#include "ui/desktop_seams.h"
+#include "ui/html_label.h"
+#include "ui/message_boxes.h"
+#include "ui/text_codec.h"
+#include "ui/window_font.h"
+#include "writer/code_tables.h"
+
+namespace {
+
+// The load request the window posts itself when it is first shown, so that it is visible while it loads.
+const QEvent::Type kLoadRequest = static_cast<QEvent::Type>(QEvent::User + 1);
+
+// The client size at creation; the minimum is the size of the window with its frame, 900 x 600.
+constexpr int kClientWidth = 892;
+constexpr int kClientHeight = 569;
+constexpr int kMinimumClientWidth = 884;
+constexpr int kMinimumClientHeight = 569;
+constexpr int kBottomBarHeight = 41;
+constexpr int kBottomRightWidth = 232;
+
+// The seller identification and the own tax fields decide together whether each of them may stay empty.
+constexpr int kDependentSlots[] = {kSlotSellerIdentification, kSlotOwnVatId, kSlotOwnTaxNumber};
+
+const char* const kHintText = "Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
+const char* const kClipboardHint =
+    "<b>Zwischenablage:</b> Nach dem Erzeugen können Sie die Datei sofort am gewünschten Ort einfügen.\r\n"
+    "<b>Transport zu Ihrem Auftraggeber:</b> Es gibt kein einheitliches Vorgehen. Den genauen Ablauf muss "
+    "Ihnen der Auftraggeber mitteilen.";
+const char* const kTestSystem = "https://erechnungsvalidator.service-bw.de/";
+
+QString pathText(const std::filesystem::path& path)
+{
+    return QString::fromStdU16String(path.u16string());
+}
+
+QString controlText(const QWidget* control)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(control))
+        return edit->toPlainText();
+    return {};
+}
+
+void setControlText(QWidget* control, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (edit->text() != text)
+            edit->setText(text);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+        if (edit->toPlainText() != text)
+            edit->setPlainText(text);
+    }
+}
+
+// Field texts of the core end lines with CR LF, the widgets with LF.
+QString widgetText(const std::string& cp1252)
+{
+    return qStringFromCp1252(cp1252).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+std::string coreText(const QString& text)
+{
+    return cp1252FromQString(QString(text).replace(u'\n', QStringLiteral("\r\n")));
+}
+
+} // namespace
+
+TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      m_session(session), m_loader(std::move(loader))
+{
+    setObjectName(QStringLiteral("TAttachmentsFrm"));
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setFont(windowFont(12));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(kMinimumClientWidth, kMinimumClientHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildTabRow(layout);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl"));
+    m_invoicePage = new InvoicePage(m_pages);
+    m_ownDataPage = new OwnDataPage(m_pages);
+    m_pages->addWidget(m_invoicePage);
+    m_pages->addWidget(m_ownDataPage);
+    layout->addWidget(m_pages, 1);
+    buildBottomBar(layout);
+
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot)
+        if (const QString name = slotControlName(slot); !name.isEmpty())
+            m_slotControls[static_cast<std::size_t>(slot)] = findChild<QWidget*>(name);
+    for (const std::string& item : ExemptionReasonItems())
+        m_invoicePage->taxExemption->addItem(qStringFromCp1252(item));
+    wireControls();
+}
+
+TAttachmentsFrm::~TAttachmentsFrm() = default;
+
+void TAttachmentsFrm::buildTabRow(QVBoxLayout* layout)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(4, 4, 4, 0);
+    row->setSpacing(2);
+    m_tabInvoice = new QPushButton(QStringLiteral("XRechnung"), this);
+    m_tabInvoice->setObjectName(QStringLiteral("FTabXRechnung"));
+    m_tabOwnData = new QPushButton(QStringLiteral("Ihre Daten"), this);
+    m_tabOwnData->setObjectName(QStringLiteral("FTabSelf"));
+    auto* tabs = new QButtonGroup(this);
+    for (QPushButton* tab : {m_tabInvoice, m_tabOwnData}) {
+        tab->setCheckable(true);
+        tab->setFlat(true);
+        tab->setMinimumWidth(100);
+        tab->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #C0C0C0;padding:4px 12px;background:#F4F4F4}"
+                                          "QPushButton:checked{background:#FFFFFF;font-weight:bold;"
+                                          "border-bottom-color:#FFFFFF}"));
+        tabs->addButton(tab);
+        row->addWidget(tab);
+    }
+    m_tabInvoice->setChecked(true);
+    connect(m_tabInvoice, &QPushButton::clicked, this, [this] { showPage(0); });
+    connect(m_tabOwnData, &QPushButton::clicked, this, [this] { showPage(1); });
+
+    // The hint panel beside the tabs, 30 pixels right of the second one, to the window's right edge.
+    row->addSpacing(30);
+    m_hintLabel = new HtmlLabel(QString::fromUtf8(kHintText), this);
+    m_hintLabel->setObjectName(QStringLiteral("HLHint"));
+    // A long order name is cut at the panel's end instead of pushing "Über" out of the window.
+    m_hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_hintLabel, 1);
+    m_aboutLink = new HtmlLabel(QString::fromUtf8("<A href=\"x\">Über</A> "), this);
+    m_aboutLink->setObjectName(QStringLiteral("HLAbout"));
+    row->addWidget(m_aboutLink);
+    layout->addLayout(row);
+}
+
+void TAttachmentsFrm::buildBottomBar(QVBoxLayout* layout)
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("PBottom"));
+    bar->setFixedHeight(kBottomBarHeight);
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(8, 0, 0, 0);
+    grid->setSpacing(0);
+    m_fileLabel = new HtmlLabel(QStringLiteral("X-Rechnung"), bar);
+    m_fileLabel->setObjectName(QStringLiteral("HLXMLFILE"));
+    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{color:#000080}"));
+    m_fileLabel->setWordWrap(true);
+    m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_errorLabel = new QLabel(bar);
+    m_errorLabel->setObjectName(QStringLiteral("HLError"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setStyleSheet(QStringLiteral("QLabel{background:#FF0000;color:#FFFFFF;padding:2px 6px}"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    grid->addWidget(m_fileLabel, 0, 0);
+    grid->addWidget(m_errorLabel, 0, 0);
+
+    auto* right = new QWidget(bar);
+    right->setFixedWidth(kBottomRightWidth);
+    auto* rightRow = new QHBoxLayout(right);
+    rightRow->setContentsMargins(6, 4, 4, 4);
+    m_mail = new QCheckBox(QStringLiteral("Email"), right);
+    m_mail->setObjectName(QStringLiteral("CBEmail"));
+    m_generate = new QPushButton(QStringLiteral("XRechnung erzeugen"), right);
+    m_generate->setObjectName(QStringLiteral("FXML"));
+    m_generate->setFont(windowFont(12, true));
+    m_generate->setAutoDefault(true);
+    m_generate->setMinimumHeight(31);
+    rightRow->addWidget(m_mail);
+    rightRow->addWidget(m_generate, 1);
+    grid->addWidget(right, 0, 1);
+    grid->addWidget(new QSizeGrip(bar), 0, 2, Qt::AlignBottom | Qt::AlignRight);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(bar);
+}
+
+void TAttachmentsFrm::wireControls()
+{
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
+        QWidget* control = m_slotControls[static_cast<std::size_t>(slot)];
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textChanged, this, [this, slot] { checkField(slot); });
+        else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+            connect(edit, &QPlainTextEdit::textChanged, this, [this, slot] { checkField(slot); });
+    }
+    connect(m_invoicePage->header, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::onHeaderAnchor);
+    connect(m_fileLabel, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::onFileLabelAnchor);
+    connect(m_aboutLink, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::showAbout);
+    connect(m_mail, &QCheckBox::toggled, this, [this](bool ticked) {
+        m_generate->setText(ticked ? QStringLiteral("XRechnung senden") : QStringLiteral("XRechnung erzeugen"));
+    });
+    connect(m_generate, &QPushButton::clicked, this, &TAttachmentsFrm::generate);
+    QComboBox* taxExemption = m_invoicePage->taxExemption;
+    connect(taxExemption, &QComboBox::currentTextChanged, this, [this, taxExemption](const QString& text) {
+        taxExemption->setToolTip(text);
+        setModified();
+    });
+    connect(m_invoicePage->notes, &QPlainTextEdit::textChanged, this, &TAttachmentsFrm::setModified);
+    connect(m_invoicePage->deliverySwitch, &QCheckBox::toggled, this, [this](bool ticked) {
+        m_invoicePage->deliveryEdit->setEnabled(ticked);
+        setModified();
+    });
+}
+
+QWidget* TAttachmentsFrm::slotControl(int slot) const
+{
+    if (slot < 0 || slot >= static_cast<int>(kFieldSlotCount))
+        return nullptr;
+    return m_slotControls[static_cast<std::size_t>(slot)];
+}
+
+void TAttachmentsFrm::setFormValues(const FormValues& form)
+{
+    m_invoicePage->attachments->clear();
+    for (const std::string& name : form.attachments)
+        m_invoicePage->attachments->addItem(qStringFromCp1252(name));
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot)
+        if (QWidget* control = slotControl(slot))
+            setControlText(control, widgetText(form.slots[static_cast<std::size_t>(slot)]));
+    m_mail->setChecked(form.mail);
+    QComboBox* taxExemption = m_invoicePage->taxExemption;
+    const int item = taxExemption->findText(qStringFromCp1252(form.taxExemption), Qt::MatchFixedString);
+    taxExemption->setCurrentIndex(item >= 0 ? item : 0);
+    taxExemption->setToolTip(taxExemption->currentText());
+    taxExemption->setEnabled(form.taxExemptionEnabled);
+    m_invoicePage->taxExemptionLabel->setEnabled(form.taxExemptionEnabled);
+    m_invoicePage->deliverySwitch->setChecked(form.enabledDeliver);
+    m_invoicePage->deliveryEdit->setEnabled(form.enabledDeliver);
+    QPlainTextEdit* notes = m_invoicePage->notes;
+    if (notes->toPlainText() != widgetText(form.notes))
+        notes->setPlainText(widgetText(form.notes));
+}
+
+void TAttachmentsFrm::storeFormValues(FormValues& form) const
+{
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot)
+        if (const QWidget* control = slotControl(slot))
+            form.slots[static_cast<std::size_t>(slot)] = coreText(controlText(control));
+    form.taxExemption = cp1252FromQString(m_invoicePage->taxExemption->currentText());
+    form.mail = m_mail->isChecked();
+    form.enabledDeliver = m_invoicePage->deliverySwitch->isChecked();
+    form.attachments.clear();
+    for (int row = 0; row < m_invoicePage->attachments->count(); ++row)
+        form.attachments.push_back(cp1252FromQString(m_invoicePage->attachments->item(row)->text()));
+    form.notes = coreText(m_invoicePage->notes->toPlainText());
+}
+
+void TAttachmentsFrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_loadPosted)
+        return;
+    m_loadPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(kLoadRequest));
+    bringToFront();
+}
+
+void TAttachmentsFrm::customEvent(QEvent* event)
+{
+    if (event->type() == kLoadRequest)
+        load();
+    else
+        QWidget::customEvent(event);
+}
+
+void TAttachmentsFrm::load()
+{
+    try {
+        if (m_loader)
+            m_loader(m_session);
+        else
+            m_session.loadFromHost();
+    } catch (const std::exception& error) {
+        // The window stays in Loading, so closing it asks nothing.
+        ShowHtmlMessage(qStringFromCp1252(error.what()), true);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    setWindowTitle(qStringFromCp1252(m_session.caption()));
+    m_hintLabel->setMarkup(qStringFromCp1252(m_session.hintLabel()));
+    m_fileLabel->setMarkup(qStringFromCp1252(m_session.fileLabel()));
+    setFormValues(m_session.form());
+    bringToFront();
+    m_state = EditState::Clean;
+}
+
+void TAttachmentsFrm::setModified()
+{
+    if (m_state != EditState::Loading)
+        m_state = EditState::Modified;
+}
+
+void TAttachmentsFrm::checkField(int slot)
+{
+    if (m_state == EditState::Loading)
+        return;
+    m_errorText.clear();
+    // The own tax fields as typed, for the checks that look at both.
+    m_session.seller().AdressCompanyID = coreText(controlText(slotControl(kSlotOwnVatId)));
+    m_session.seller().AdressCompanyIDTax = coreText(controlText(slotControl(kSlotOwnTaxNumber)));
+    runCheck(slot, true);
+    const QString typedFieldError = m_errorText;
+    // The fields that depend on each other are marked again, but only the typed field takes the focus: a
+    // keystroke never lands in another field or on the other page. The error label speaks of the typed
+    // field while it is wrong, else of the last dependent field that is.
+    for (const int dependent : kDependentSlots)
+        runCheck(dependent, dependent == slot);
+    if (!typedFieldError.isEmpty())
+        m_errorText = typedFieldError;
+    showErrorLabel();
+}
+
+void TAttachmentsFrm::runCheck(int slot, bool takeFocus)
+{
+    QWidget* control = slotControl(slot);
+    const QString text = controlText(control);
+    const QString outside = charactersOutsideCp1252(text);
+    if (!outside.isEmpty()) {
+        // Such a character would reach the file as "?"; the field stays red until it is removed.
+        markField(slot, {}, control, takeFocus);
+        m_errorText = QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside;
+        setFieldMarked(control, true);
+        return;
+    }
+    markField(slot, {}, control, false);
+    std::string cleaned;
+    CheckField(coreText(text), slot, control, cleaned,
+               [this, takeFocus](int checkedSlot, const std::string& message, TFieldControl checkedControl) {
+                   markField(checkedSlot, message, static_cast<QWidget*>(checkedControl), takeFocus);
+               });
+}
+
+void TAttachmentsFrm::markField(int, const std::string& message, QWidget* control, bool takeFocus)
+{
+    if (!message.empty())
+        m_errorText = qStringFromCp1252(message);
+    if (!control)
+        return;
+    setModified();
+    setFieldMarked(control, !message.empty());
+    if (message.empty() || !takeFocus)
+        return;
+    showPage(m_ownDataPage->isAncestorOf(control) ? 1 : 0);
+    if (control->focusPolicy() != Qt::NoFocus)
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void TAttachmentsFrm::showErrorLabel()
+{
+    m_errorLabel->setText(m_errorText);
+    m_errorLabel->setVisible(!m_errorText.isEmpty());
+    m_errorLabel->raise();
+}
+
+void TAttachmentsFrm::showPage(int index)
+{
+    m_pages->setCurrentIndex(index);
+    (index == 0 ? m_tabInvoice : m_tabOwnData)->setChecked(true);
+}
+
+bool TAttachmentsFrm::refuseCharactersOutsideCp1252()
+{
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
+        QWidget* control = slotControl(slot);
+        if (!control || charactersOutsideCp1252(controlText(control)).isEmpty())
+            continue;
+        runCheck(slot, true);
+        showPage(m_ownDataPage->isAncestorOf(control) ? 1 : 0);
+        control->setFocus(Qt::OtherFocusReason);
+        showErrorLabel();
+        ShowHtmlMessage(m_errorText.toHtmlEscaped(), true);
+        return true;
+    }
+    return false;
+}
+
+void TAttachmentsFrm::generate()
+{
+    if (!m_session.isLoaded())
+        return;
+    // A character the file cannot hold is never written as "?": the field is shown instead.
+    if (refuseCharactersOutsideCp1252())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorRestore
+    {
+        ~CursorRestore() { QApplication::restoreOverrideCursor(); }
+    } cursorRestore;
+
+    storeFormValues(m_session.form());
+    m_state = EditState::Clean;
+    m_errorText.clear();
+    showErrorLabel();
+    const GenerateOutcome outcome = m_session.generate();
+    // The session may have changed the form: an empty country code becomes "DE", the writer drops
+    // attachments whose files are gone.
+    setControlText(slotControl(kSlotOwnCountryCode),
+                   widgetText(m_session.form().slots[static_cast<std::size_t>(kSlotOwnCountryCode)]));
+    m_invoicePage->attachments->clear();
+    for (const std::string& name : m_session.form().attachments)
+        m_invoicePage->attachments->addItem(qStringFromCp1252(name));
+    m_state = EditState::Clean;
+    if (!outcome.ok) {
+        if (outcome.slot >= 0) {
+            markField(outcome.slot, outcome.message, slotControl(outcome.slot), true);
+            m_state = EditState::Clean;
+            showErrorLabel();
+        }
+        ShowHtmlMessage(qStringFromCp1252(outcome.message), true);
+        return;
+    }
+    // Until the send dialog exists, a ticked "Email" hands the file on like an unticked one; the tick is
+    // kept in the order's record.
+    const QString file = pathText(outcome.invoiceFile);
+    clipboard().setMimeData(invoiceFileMimeData(file));
+    shell().showFile(file);
+    try {
+        m_session.finishGenerate(std::nullopt);
+    } catch (const std::exception& error) {
+        ShowHtmlMessage(qStringFromCp1252(error.what()), true);
+        return;
+    }
+    m_state = EditState::Clean;
+    close();
+}
+
+void TAttachmentsFrm::closeEvent(QCloseEvent* event)
+{
+    if (m_state == EditState::Modified) {
+        m_state = EditState::Clean;
+        if (AskHtmlQuestion(QStringLiteral("Änderungen übernehmen?"), QStringLiteral("Ja"), QStringLiteral("Nein")))
+            generate();
+    }
+    event->accept();
+}
+
+void TAttachmentsFrm::onHeaderAnchor(const QString& anchor)
+{
+    if (!m_session.isLoaded())
+        return;
+    if (anchor == u"c") {
+        storeFormValues(m_session.form());
+        TCustomerSetup record;
+        m_session.storeFormForCopy(record);
+        CopyToClipboard(record);
+    } else if (anchor == u"p") {
+        TCustomerSetup record;
+        if (!PasteFromClipboard(record)) {
+            QApplication::beep();
+            return;
+        }
+        storeFormValues(m_session.form());
+        m_session.takePastedRecord(record);
+        setFormValues(m_session.form());
+    }
+    // "f" (refill from Kalmora) belongs to the auto fields.
+}
+
+void TAttachmentsFrm::onFileLabelAnchor(const QString& anchor)
+{
+    if (anchor == u"x")
+        shell().showFile(pathText(m_session.invoiceFile()));
+    else if (anchor == u"z")
+        ShowHtmlMessage(QString::fromUtf8(kClipboardHint), false);
+}
+
+void TAttachmentsFrm::showAbout()
+{
+    ShowHtmlMessage(QStringLiteral("Version <b>%1</b><br><A href=\"%2\">Offizielles Testsystem für XRechnungen "
+                                   "(Validator von Baden-Württemberg)</A>")
+                        .arg(QCoreApplication::applicationVersion().trimmed(), QString::fromLatin1(kTestSystem)),
+                    false);
+}
+
+void TAttachmentsFrm::reactivate()
+{
+    if (QApplication::activeModalWidget())
+        return;
+    storeFormValues(m_session.form());
+    // Another order open in Kalmora, or Kalmora gone: this window stays as it is.
+    if (m_session.reload() != ReloadOutcome::SameOrderReloaded)
+        return;
+    setFormValues(m_session.form());
+    QApplication::alert(this);
+    bringToFront();
+}
+
+void TAttachmentsFrm::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "writer/xml_exception.h"
+
+class HtmlLabel;
+class InvoicePage;
+class OwnDataPage;
+class OrderSession;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+struct FormValues;
+
+// The editor window: the order that Kalmora has open, the fields an XRechnung needs beyond it, the check of
+// every field while it is typed and the main button that generates the file. A front end over an
+// OrderSession: it copies between the session's form values and its controls and leaves loading, the
+// invoice and the files to the session.
+class TAttachmentsFrm : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class EditState
+    {
+        Clean = 0,
+        Loading = 1,
+        Modified = 2
+    };
+    // How the window loads its order once it is shown; raises the load's error.
+    using Loader = std::function<void(OrderSession&)>;
+
+    // A window over session, loading through loader (Kalmora by default) once it is shown.
+    explicit TAttachmentsFrm(OrderSession& session, Loader loader = {}, QWidget* parent = nullptr);
+    ~TAttachmentsFrm() override;
+
+    [[nodiscard]] EditState editState() const { return m_state; }
+    // The message of the last failed field check; empty when the last check passed.
+    [[nodiscard]] const QString& errorText() const { return m_errorText; }
+    // The control of a field slot; null for the slots without one.
+    [[nodiscard]] QWidget* slotControl(int slot) const;
+
+    // Shows form values in the controls. Outside loading every changed text is checked.
+    void setFormValues(const FormValues& form);
+    // Copies the controls into form values.
+    void storeFormValues(FormValues& form) const;
+
+    // The generate step: the session writes the file and its companions; the file goes to the clipboard and
+    // the file manager, and the window closes. A rejected value is marked on its page and reported.
+    void generate();
+    // A second start for an order asks the running windows to come back: reloads when Kalmora still has this
+    // order open, then flashes and comes to the front. Ignored while a dialog is open.
+    void reactivate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    void buildBottomBar(class QVBoxLayout* layout);
+    void buildTabRow(class QVBoxLayout* layout);
+    void wireControls();
+    void load();
+    void checkField(int slot);
+    void runCheck(int slot, bool takeFocus);
+    void markField(int slot, const std::string& message, QWidget* control, bool takeFocus);
+    void showErrorLabel();
+    void setModified();
+    [[nodiscard]] bool refuseCharactersOutsideCp1252();
+    void onHeaderAnchor(const QString& anchor);
+    void onFileLabelAnchor(const QString& anchor);
+    void showAbout();
+    void showPage(int index);
+    void bringToFront();
+
+    OrderSession& m_session;
+    Loader m_loader;
+    EditState m_state = EditState::Loading;
+    bool m_loadPosted = false;
+    QString m_errorText;
+    std::array<QWidget*, kFieldSlotCount> m_slotControls{};
+
+    QStackedWidget* m_pages;
+    InvoicePage* m_invoicePage;
+    OwnDataPage* m_ownDataPage;
+    QPushButton* m_tabInvoice;
+    QPushButton* m_tabOwnData;
+    HtmlLabel* m_hintLabel;
+    HtmlLabel* m_aboutLink;
+    HtmlLabel* m_fileLabel;
+    QLabel* m_errorLabel;
+    QCheckBox* m_mail;
+    QPushButton* m_generate;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+// The system's message and question boxes. Texts are label markup, bold unless they switch it off with
+// "</b>"; the caption is "XRechnung". Each box darkens the window beneath it while it is open.
+
+// A message with the one button "Weiter"; error shows the red cross, else the information sign. CR LF
+// (and a lone LF) in text is a line break.
+void ShowHtmlMessage(const QString& text, bool error);
+// A question with the buttons "Weiter" and "Abbrechen" (non-empty captions replace them); true when the
+// user answered with the OK button. Line ends in text are not line breaks (callers write "<br>").
+[[nodiscard]] bool AskHtmlQuestion(const QString& text, const QString& okCaption = {},
+                                   const QString& cancelCaption = {});
+// Shows dialog modally over the active window (or the main window), which is darkened while the dialog is
+// open, and returns the dialog's result. Without a window that can be darkened the dialog is shown plainly.
+int ShowModalDimmed(QDialog& dialog);
+
+// A box answered from the queue of queueBoxAnswer instead of being shown.
+struct AnsweredBox
+{
+    QString text;
+    bool error = false;    // a message with the error flag
+    bool question = false; // AskHtmlQuestion
+    QString okCaption;     // questions only, as given
+    QString cancelCaption; // questions only, as given
+};
+// Queues the answer of the next box: it is not shown but answered with ok (messages ignore it) and recorded.
+void queueBoxAnswer(bool ok);
+// The boxes answered from the queue since the last call, oldest first, and the answers left over are dropped.
+[[nodiscard]] std::vector<AnsweredBox> takeAnsweredBoxes();

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/attachments_frm.h"
+#include "common/file_routines.h"
+#include "session/order_session.h"
+#include "ui/desktop_seams.h"
+#include "ui/message_boxes.h"
+#include "ui/window_font.h"
+
+// A shell that only records what the window asked of the desktop.
+class RecordingShell : public IShell
+{
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls.append(url);
+        return true;
+    }
+    bool showFile(const QString& file) override
+    {
+        shownFiles.append(file);
+        return true;
+    }
+    QList<QUrl> openedUrls;
+    QStringList shownFiles;
+};
+
+// A clipboard of the test's own.
+class MemoryClipboard : public IClipboard
+{
+public:
+    void setMimeData(QMimeData* data) override { content.reset(data); }
+    [[nodiscard]] const QMimeData* mimeData() const override { return content.get(); }
+    std::unique_ptr<QMimeData> content;
+};
+
+// An editor window over a copy of the sample database with the sample order 1001, loaded from files, with
+// the program temporary folder, the shell and the clipboard kept inside the test.
+class EditorFixture
+{
+public:
+    EditorFixture()
+    {
+        namespace fs = std::filesystem;
+        setRetryWaitForTesting([](std::chrono::milliseconds) {});
+        registerWindowFont();
+        qputenv("TMPDIR", QFile::encodeName(m_folder.filePath("tmp")));
+        QDir().mkpath(m_folder.filePath("tmp"));
+        database = fs::path(m_folder.filePath("database").toStdString());
+        fs::copy(fs::path(XR_SOURCE_DIR) / "examples" / "database", database, fs::copy_options::recursive);
+        orderFile = fs::path(m_folder.filePath("order-1001.json").toStdString());
+        fs::copy_file(fs::path(XR_SOURCE_DIR) / "examples" / "orders" / "order-1001.json", orderFile);
+        setShell(&shell);
+        setClipboard(&clipboard);
+        session = std::make_unique<OrderSession>();
+        window = std::make_unique<TAttachmentsFrm>(
+            *session, [this](OrderSession& s) { s.loadFromFiles(database.string(), orderFile); });
+    }
+    ~EditorFixture()
+    {
+        window.reset();
+        session.reset();
+        setShell(nullptr);
+        setClipboard(nullptr);
+        setRetryWaitForTesting({});
+        (void)takeAnsweredBoxes();
+    }
+
+    // Shows the window and waits until its load ended.
+    bool showLoaded()
+    {
+        window->show();
+        return QTest::qWaitFor([this] { return window->editState() != TAttachmentsFrm::EditState::Loading; });
+    }
+
+    template <typename T> T* child(const QString& name) const { return window->findChild<T*>(name); }
+
+    QTemporaryDir m_folder;
+    std::filesystem::path database;
+    std::filesystem::path orderFile;
+    RecordingShell shell;
+    MemoryClipboard clipboard;
+    std::unique_ptr<OrderSession> session;
+    std::unique_ptr<TAttachmentsFrm> window;
+};

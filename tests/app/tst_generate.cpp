@@ -1,0 +1,133 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/field_slots.h"
+#include "editor_fixture.h"
+#include "model/settings.h"
+#include "ui/text_codec.h"
+
+// The main button: the file and its companions through the session, the clipboard and the file manager, the
+// notes and the closed window; a rejected value marked on its page.
+class TestGenerate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void writesHandsOnAndCloses();
+    void mailTickBehavesAsUntickedAndIsStored();
+    void writerErrorMarksItsFieldOnItsPage();
+    void writerErrorWithoutControlOnlyReports();
+};
+
+namespace {
+
+std::filesystem::path conformanceKit()
+{
+    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    return std::filesystem::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QLineEdit* edit(EditorFixture& f, int slot)
+{
+    return qobject_cast<QLineEdit*>(f.window->slotControl(slot));
+}
+
+} // namespace
+
+void TestGenerate::writesHandsOnAndCloses()
+{
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    QTest::mouseClick(f.child<QPushButton>("FXML"), Qt::LeftButton);
+    QVERIFY2(takeAnsweredBoxes().empty(), "no message");
+    QVERIFY(!f.window->isVisible());
+    const std::filesystem::path invoice = f.session->invoiceFile();
+    QVERIFY(std::filesystem::exists(invoice));
+    QVERIFY(std::filesystem::exists(f.session->orderFolder() / "lesen!.txt"));
+    QVERIFY(std::filesystem::exists(f.session->orderFolder() / "kalmora" / "source.json"));
+    QVERIFY(fileText(f.session->notesFile()).starts_with("Zuletzt erzeugt: "));
+
+    const QString file = QString::fromStdU16String(invoice.u16string());
+    QCOMPARE(f.shell.shownFiles, QStringList{file});
+    QVERIFY(f.clipboard.content);
+    QCOMPARE(f.clipboard.content->text(), "file://" + file);
+    QCOMPARE(f.clipboard.content->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+    QCOMPARE(f.clipboard.content->data("x-special/gnome-copied-files"),
+             "copy\n" + QUrl::fromLocalFile(file).toEncoded());
+
+    const std::filesystem::path validate = conformanceKit() / "validate";
+    if (!std::filesystem::exists(validate))
+        QSKIP("conformance kit not found");
+    const std::string command = "'" + validate.string() + "' -q '" + invoice.string() + "' >/dev/null 2>&1";
+    QCOMPARE(std::system(command.c_str()), 0);
+}
+
+void TestGenerate::mailTickBehavesAsUntickedAndIsStored()
+{
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    f.child<QCheckBox>("CBEmail")->click();
+    f.window->generate();
+    QVERIFY(!f.window->isVisible());
+    QCOMPARE(f.shell.shownFiles.size(), qsizetype(1));
+    TCustomerSetup record;
+    record.Load(f.database / "XRE.Files" / "1001" / "setup" / "setup.json");
+    QVERIFY(record.Mail);
+}
+
+void TestGenerate::writerErrorMarksItsFieldOnItsPage()
+{
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    edit(f, kSlotOwnCity)->setText("x");
+    edit(f, kSlotOwnCity)->clear();
+    f.child<QPushButton>("FTabXRechnung")->click();
+    queueBoxAnswer(true);
+    f.window->generate();
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QVERIFY(boxes[0].error);
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.window->editState(), TAttachmentsFrm::EditState::Clean);
+    QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), 1);
+    QCOMPARE(boxes[0].text, QString("Ihr Ort fehlt."));
+    QLineEdit* city = edit(f, kSlotOwnCity);
+    QVERIFY(isFieldMarked(city));
+    QTRY_VERIFY(city->hasFocus());
+    QCOMPARE(f.child<QLabel>("HLError")->text(), boxes[0].text);
+    QVERIFY(f.shell.shownFiles.isEmpty());
+}
+
+void TestGenerate::writerErrorWithoutControlOnlyReports()
+{
+    EditorFixture f;
+    // The order without the buyer's company name: the writer reports slot 7, which has no control.
+    std::string order = fileText(f.orderFile);
+    const std::string company = "\"Company\": \"Stadtverwaltung Musterstadt\"";
+    QVERIFY(order.find(company) != std::string::npos);
+    order.replace(order.find(company), company.size(), "\"Company\": \"  \"");
+    std::ofstream(f.orderFile, std::ios::binary) << order;
+    QVERIFY(f.showLoaded());
+    queueBoxAnswer(true);
+    f.window->generate();
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].text, QString("Kunde Name der Firma fehlt."));
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), 0);
+}
+
+QTEST_MAIN(TestGenerate)
+#include "tst_generate.moc"
