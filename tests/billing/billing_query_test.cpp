@@ -142,7 +142,7 @@ TEST_F(BillingQueryTest, InfoLinesLeadToTheEarlierInvoices)
     EXPECT_EQ(BillingTable()[1].InvoiceNumber, "R-101");
     EXPECT_TRUE(m_order.IsValid());
 
-    std::vector<std::string> lines;
+    XmlLines lines;
     std::string billed;
     AppendBillingReferences(lines, m_order, billed);
     EXPECT_EQ(billed, "100 [01.02.2020] 101 [03.04.2020]");
