@@ -69,14 +69,23 @@ if [ "${XR_WINDOWS_CTEST:-0}" = 1 ]; then
 else
     mapfile -t programs < <(find "$BUILD/tests" -name '*_tests.exe' | sort)
     ((${#programs[@]})) || { echo "no test programs in $BUILD/tests"; exit 1; }
+    passed=0
+    failed=0
+    log="$BUILD/last-test-output.txt"
     for program in "${programs[@]}"; do
         rc=0
-        (cd "$(dirname "$program")" && timeout 600 wine "$program" --gtest_brief=1 </dev/null 2>&1) | tr -d '\r' || rc=$?
+        (cd "$(dirname "$program")" && timeout 600 wine "$program" --gtest_brief=1 </dev/null 2>&1) | tr -d '\r' \
+            | tee "$log" || rc=$?
+        # GoogleTest's own summary: "[  PASSED  ] N tests." and "[  FAILED  ] N tests, listed below:".
+        passed=$((passed + $(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | head -n 1 | grep . || echo 0)))
+        failed=$((failed + $(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | head -n 1 | grep . || echo 0)))
         if ((rc != 0)); then
             echo "** $(basename "$program") failed (exit $rc)"
             status=1
+            ((failed > 0)) || failed=1
         fi
     done
 fi
 stage "done (exit $status)"
+[ -z "${passed:-}" ] || echo "windows: $passed passed, $failed failed"
 exit "$status"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds with warnings as errors under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test; then the Windows build of the core under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,4 +9,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake --preset asan >/dev/null
 cmake --build --preset asan 2>&1 | tail -n 20
-ctest --test-dir build/asan --output-on-failure -j2
+status=0
+ctest --test-dir build/asan --output-on-failure -j2 || status=$?
+# The same core, its tools and tests cross-compiled for Windows and run under Wine (XR_SKIP_WINDOWS=1 skips it).
+if [ "${XR_SKIP_WINDOWS:-0}" != 1 ]; then
+    bash scripts/test-windows.sh || status=1
+fi
+exit "$status"
