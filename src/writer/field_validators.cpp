@@ -5,6 +5,7 @@
 
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/local_clock.h"
 #include "common/text_scan.h"
 #include "model/settings.h"
 #include "writer/code_tables.h"

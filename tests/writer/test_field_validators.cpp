@@ -6,6 +6,7 @@
 
 #include "check_table_test_support.h"
 #include "common/date_value.h"
+#include "common/local_clock.h"
 #include "common/error.h"
 #include "model/settings.h"
 #include "writer/field_validators.h"
