@@ -2,7 +2,6 @@
 
 #include "common/encoding.h"
 #include "common/text_scan.h"
-#include "hostlink/dataset_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -435,16 +434,6 @@ void TVirtualDataSet::reserveRows(std::size_t rows)
     const std::size_t blocks = rows / kBlockRows + 1;
     for (Column& column : m_columns)
         column.blocks.reserve(blocks);
-}
-
-void TVirtualDataSet::LoadFromFile(TBinaryStreamFormat& format, const std::filesystem::path& path)
-{
-    format.loadFile(*this, path);
-}
-
-void TVirtualDataSet::LoadFromBytes(TBinaryStreamFormat& format, std::string_view bytes)
-{
-    format.loadBytes(*this, bytes);
 }
 
 bool TVirtualDataSet::cellIsNull(std::size_t row, std::size_t field) const

@@ -5,14 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-class TBinaryStreamFormat;
 
 // Errors of the in-memory table (a missing field, a field type it cannot hold, a value that cannot be converted).
 class EDatabaseError : public EKMError
@@ -193,14 +190,6 @@ public:
     void dropLastRow();
     // Prepares room for that many rows in total (only the block index; rows are allocated as they come).
     void reserveRows(std::size_t rows);
-
-    // --- loading ---
-
-    // Reads Kalmora's dataset file into the open table with the format object; rows already held stay.
-    // Throws EReadError for a damaged file (the rows read before the damage stay) and EDatabaseError when closed.
-    void LoadFromFile(TBinaryStreamFormat& format, const std::filesystem::path& path);
-    // The same for the bytes of a dataset file already in memory.
-    void LoadFromBytes(TBinaryStreamFormat& format, std::string_view bytes);
 
     // --- raw cell access (the dataset file reader and the writer; row must be < recordCount()) ---
     // A null cell reads as 0, 0.0 or "".
