@@ -75,6 +75,3 @@ using TCustomerSetupProvider = std::function<TCustomerSetup*()>;
 void RegisterSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer);
 [[nodiscard]] TSelfSetup* SellerSetupProvider();
 [[nodiscard]] TCustomerSetup* CustomerSetupProvider();
-
-// The standard rows 0-30 of the check table with their checks and German messages.
-[[nodiscard]] TXMLExceptionCheckTable StandardXMLExceptionChecks();

@@ -1,10 +1,11 @@
-#include "writer/xml_exception.h"
+#include "writer/check_table.h"
 
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "writer/field_validators.h"
+#include "writer/xml_exception.h"
 
 namespace {
 
@@ -98,4 +99,51 @@ TCheckRowSwap::TCheckRowSwap(int slot, TXMLCheck check, std::string message) : m
 TCheckRowSwap::~TCheckRowSwap()
 {
     XMLExceptionChecks()[m_slot] = std::move(m_saved);
+}
+
+TXMLExceptionCheckTable StandardXMLExceptionChecks()
+{
+    TXMLExceptionCheckTable table;
+    auto set = [&table](int slot, TXMLCheck check, const char* message) {
+        table[static_cast<std::size_t>(slot)] = {std::move(check), message};
+    };
+    set(kSlotSellerIdentification, CheckSellerIdentification,
+        "Wenn Sie keine Kennung angeben, muss Ihre UmsatzsteuerID angegeben werden (Seite Ihre Daten).");
+    set(kSlotOrderReference, CheckTrimmed, "");
+    set(kSlotOriginatorReference, CheckTrimmed, "");
+    set(kSlotContractReference, CheckTrimmed, "");
+    set(kSlotProjectReference, CheckTrimmed, "");
+    set(kSlotBuyerReference, CheckLeitwegId,
+        "Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: 04011000-1234512345-06 .");
+    set(kSlotInvoicePeriod, CheckInvoicePeriod,
+        "Abrechnungszeitraum ist falsch. Beispiel 01.01.2020 13.05.2020 oder nur ein Datum. 2. Datum muss "
+        "gr\xf6\xdf"
+        "er als 1. Datum sein.");
+    set(kSlotBuyerCompany, CheckNotEmpty, "Kunde Name der Firma fehlt.");
+    set(kSlotBuyerStreet, CheckNotEmpty,
+        "Kunde Stra\xdf"
+        "e fehlt.");
+    set(kSlotBuyerCity, CheckNotEmpty, "Kunde Ort fehlt.");
+    set(kSlotBuyerPostalCode, CheckNotEmpty, "Kunde Postleitzahl fehlt.");
+    set(kSlotCustomerTelephone, CheckPhone, " Kunde Telefonnummer ist falsch.");
+    set(kSlotCustomerEMail, CheckEMail, "Kunde Email ist falsch.");
+    set(kSlotCustomerVatId, CheckVatId, "Kunde UID(Steuernummer) fehlt, oder ist falsch.");
+    set(kSlotIBAN, CheckIBAN, "Ihre IBAN ist falsch.");
+    set(kSlotAccountHolder, CheckNotEmpty, "Kontoinhaber fehlt.");
+    set(kSlotBIC, CheckBIC, "Ihre BIC ist falsch.");
+    set(kSlotOwnStreet, CheckNotEmpty,
+        "Ihre Stra\xdf"
+        "e fehlt.");
+    set(kSlotOwnAdditionalStreet, CheckTrimmed, "");
+    set(kSlotOwnPostalCode, CheckPostalCode, "Ihre Postleitzahl fehlt.");
+    set(kSlotOwnCity, CheckNotEmpty, "Ihr Ort fehlt.");
+    set(kSlotOwnCountryCode, CheckOwnCountry, "Ihr Landeskennzeichen fehlt oder ist falsch (DE).");
+    set(kSlotOwnVatId, CheckOwnVatId, "Ihre UID(Steuernummer) fehlt, oder ist falsch.");
+    set(kSlotOwnTaxNumber, CheckTaxNumber, "");
+    set(kSlotOwnTelephone, CheckPhone, "Ihre Telefonnummer fehlt.");
+    set(kSlotOwnEMail, CheckEMail, "Ihre Email fehlt.");
+    set(kSlotOwnCompanyName, CheckNotEmpty, "Ihr Firmenname fehlt.");
+    set(kSlotOwnContactName, CheckNotEmpty, "Ihr Name fehlt.");
+    set(kSlotSalesOrderID, CheckTrimmed, "");
+    return table;
 }
