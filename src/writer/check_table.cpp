@@ -138,8 +138,25 @@ TXMLExceptionCheckTable StandardXMLExceptionChecks()
     set(kSlotOwnPostalCode, CheckPostalCode, "Ihre Postleitzahl fehlt.");
     set(kSlotOwnCity, CheckNotEmpty, "Ihr Ort fehlt.");
     set(kSlotOwnCountryCode, CheckOwnCountry, "Ihr Landeskennzeichen fehlt oder ist falsch (DE).");
-    set(kSlotOwnVatId, CheckOwnVatId, "Ihre UID(Steuernummer) fehlt, oder ist falsch.");
-    set(kSlotOwnTaxNumber, CheckTaxNumber, "");
+    // The two tax rows tell why they reject through their row's message, which CheckField restores afterwards.
+    set(
+        kSlotOwnVatId,
+        [](const std::string& value, std::string& cleaned) {
+            const bool accepted = CheckOwnVatId(value, cleaned);
+            if (!accepted)
+                XMLExceptionChecks()[kSlotOwnVatId].Msg = ownVatIdRejection(value);
+            return accepted;
+        },
+        "Ihre UID(Steuernummer) fehlt, oder ist falsch.");
+    set(
+        kSlotOwnTaxNumber,
+        [](const std::string& value, std::string& cleaned) {
+            const bool accepted = CheckTaxNumber(value, cleaned);
+            if (!accepted)
+                XMLExceptionChecks()[kSlotOwnTaxNumber].Msg = taxNumberRejection();
+            return accepted;
+        },
+        "");
     set(kSlotOwnTelephone, CheckPhone, "Ihre Telefonnummer fehlt.");
     set(kSlotOwnEMail, CheckEMail, "Ihre Email fehlt.");
     set(kSlotOwnCompanyName, CheckNotEmpty, "Ihr Firmenname fehlt.");

@@ -293,19 +293,24 @@ bool CheckVatIdStrict(const std::string& value, std::string& cleaned)
 bool CheckOwnVatId(const std::string& value, std::string& cleaned)
 {
     const bool formatValid = VatIdFormat(value, cleaned);
-    const bool accepted = formatValid && (!cleaned.empty() || sellerHasTaxNumber());
-    if (!accepted)
-        XMLExceptionChecks()[kSlotOwnVatId].Msg = formatValid ? kMsgBothTaxFieldsEmpty : kMsgOwnVatIdMalformed;
-    return accepted;
+    return formatValid && (!cleaned.empty() || sellerHasTaxNumber());
+}
+
+std::string ownVatIdRejection(const std::string& value)
+{
+    std::string cleaned;
+    return VatIdFormat(value, cleaned) ? kMsgBothTaxFieldsEmpty : kMsgOwnVatIdMalformed;
 }
 
 bool CheckTaxNumber(const std::string& value, std::string& cleaned)
 {
     cleaned = TrimText(value);
-    const bool accepted = !cleaned.empty() || sellerHasVatId();
-    if (!accepted)
-        XMLExceptionChecks()[kSlotOwnTaxNumber].Msg = kMsgBothTaxFieldsEmpty;
-    return accepted;
+    return !cleaned.empty() || sellerHasVatId();
+}
+
+std::string taxNumberRejection()
+{
+    return kMsgBothTaxFieldsEmpty;
 }
 
 bool CheckSellerIdentification(const std::string& value, std::string& cleaned)
