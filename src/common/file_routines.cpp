@@ -2,9 +2,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -15,22 +13,6 @@ constexpr int kReadTries = 100;
 constexpr int kDeleteTries = 100;
 constexpr int kCopyTries = 10;
 constexpr std::chrono::milliseconds kRetryPause{100};
-
-std::mutex g_waitMutex;
-RetryWait g_wait;
-
-void retryWait(std::chrono::milliseconds pause)
-{
-    RetryWait wait;
-    {
-        const std::lock_guard lock(g_waitMutex);
-        wait = g_wait;
-    }
-    if (wait)
-        wait(pause);
-    else
-        std::this_thread::sleep_for(pause);
-}
 
 bool writeOnce(const fs::path& path, std::string_view bytes)
 {
@@ -103,12 +85,6 @@ bool copyOnce(const fs::path& from, const fs::path& to)
 }
 
 } // namespace
-
-void setRetryWaitForTesting(RetryWait wait)
-{
-    const std::lock_guard lock(g_waitMutex);
-    g_wait = std::move(wait);
-}
 
 bool saveFileBytes(const fs::path& path, std::string_view bytes)
 {

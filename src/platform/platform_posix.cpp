@@ -2,6 +2,7 @@
 #include "platform/posix_syscalls.h"
 
 #include "common/file_routines.h"
+#include "common/retry_wait.h"
 #include "common/temp_folder.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -399,10 +399,7 @@ public:
                 .count());
     }
 
-    void sleepMs(std::uint32_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+    void sleepMs(std::uint32_t ms) override { sleepFor(std::chrono::milliseconds(ms)); }
 
     std::string fullPathName(std::string_view path) override
     {

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "common/retry_wait.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -198,7 +200,7 @@ public:
 
     std::uint64_t tickMs() override { return ::GetTickCount64(); }
 
-    void sleepMs(std::uint32_t ms) override { ::Sleep(ms); }
+    void sleepMs(std::uint32_t ms) override { sleepFor(std::chrono::milliseconds(ms)); }
 
     std::string fullPathName(std::string_view path) override
     {
