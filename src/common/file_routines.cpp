@@ -1,5 +1,7 @@
 #include "common/file_routines.h"
 
+#include "common/copy_target.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -75,12 +77,7 @@ bool copyOnce(const fs::path& from, const fs::path& to)
         fs::create_directories(to.parent_path(), ec);
     if (!fs::is_regular_file(from, ec))
         return false;
-#ifdef _WIN32
-    // libstdc++ on Windows has no inode numbers and takes every existing target for the source itself, so
-    // overwrite_existing always fails there: another file in the way is removed first.
-    if (fs::exists(to, ec) && !fs::equivalent(from, to, ec) && !ec)
-        fs::remove(to, ec);
-#endif
+    clearCopyTarget(from, to);
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
