@@ -37,22 +37,6 @@ void appendReference(std::vector<std::string>& lines, const std::string& value, 
 
 } // namespace
 
-std::string& InvoiceNumberPrefixLength()
-{
-    static std::string prefixLength;
-    return prefixLength;
-}
-
-int InvoiceNumberPrefixCount()
-{
-    const std::string text = TrimText(InvoiceNumberPrefixLength());
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return 0;
-    return value;
-}
-
 TDateTime IsoDateOf(std::string_view text)
 {
     // A zone offset ("+01:00", "-0500") is ignored like the "Z" designator: the invoice wants the day
