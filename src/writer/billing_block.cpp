@@ -1,6 +1,7 @@
 #include "writer/billing_block.h"
 
 #include "writer/header_block.h"
+#include "writer/invoice_number.h"
 #include "writer/text_rules.h"
 
 namespace {
@@ -31,15 +32,7 @@ std::vector<TBillingRow>& BillingTable()
 
 std::string BilledInvoiceNumber(const std::string& invoiceNumber)
 {
-    const int prefix = InvoiceNumberPrefixCount();
-    std::string number = invoiceNumber;
-    if (prefix > 0 && static_cast<std::size_t>(prefix) < invoiceNumber.size())
-        number = invoiceNumber.substr(static_cast<std::size_t>(prefix));
-    std::string escaped = XMLText(number);
-    // Dropping the prefix may leave only blanks; an empty identifier would make the invoice invalid.
-    if (escaped.empty())
-        escaped = XMLText(invoiceNumber);
-    return escaped;
+    return invoiceNumberWithoutPrefix(invoiceNumber);
 }
 
 void AppendBillingReferences(std::vector<std::string>& lines, TKMJSONObject& /*order*/,

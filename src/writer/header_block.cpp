@@ -51,15 +51,7 @@ TDateTime IsoDateOf(std::string_view text)
 
 std::string InvoiceNumber(TKMJSONObject& order)
 {
-    const std::string uid = orderText(order, "UID");
-    const int prefix = InvoiceNumberPrefixCount();
-    std::string number = uid;
-    if (prefix > 0) {
-        number = static_cast<std::size_t>(prefix) < uid.size() ? uid.substr(static_cast<std::size_t>(prefix)) : "";
-        if (number.empty())
-            number = uid;
-    }
-    return XMLText(number);
+    return invoiceNumberWithoutPrefix(orderText(order, "UID"));
 }
 
 void AppendInvoiceIdAndDates(std::vector<std::string>& lines, TKMJSONObject& order)

@@ -17,8 +17,8 @@ class TCustomerSetup;
 // designator, which is ignored); 0 when the text is no valid date.
 [[nodiscard]] TDateTime IsoDateOf(std::string_view text);
 
-// The invoice number: the order's "UID" less the first n characters when InvoiceNumberPrefixLength()
-// holds an integer n > 0 (the whole "UID" when nothing would be left), escaped.
+// The invoice number: the order's "UID" through invoiceNumberWithoutPrefix (less the prefix, escaped; the whole
+// "UID" when nothing would be left).
 [[nodiscard]] std::string InvoiceNumber(TKMJSONObject& order);
 
 // Appends "<cbc:ID>", "   <cbc:IssueDate>" and "   <cbc:DueDate>" ("zz.days" after the issue date, 14 when 0).

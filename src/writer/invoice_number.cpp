@@ -19,3 +19,16 @@ int InvoiceNumberPrefixCount()
         return 0;
     return value;
 }
+
+std::string invoiceNumberWithoutPrefix(std::string_view number)
+{
+    const int prefix = InvoiceNumberPrefixCount();
+    std::string_view rest = number;
+    if (prefix > 0 && static_cast<std::size_t>(prefix) < number.size())
+        rest = number.substr(static_cast<std::size_t>(prefix));
+    std::string escaped = XMLText(rest);
+    // Dropping the prefix may leave only blanks; an empty identifier would make the invoice invalid.
+    if (escaped.empty())
+        escaped = XMLText(number);
+    return escaped;
+}
