@@ -10,7 +10,7 @@
 
 #include "common/date_value.h"
 #include "hostlink/dataset_format.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/date_value.h"
 #include "common/error.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/query_client.h"
 #include "hostlink/virtual_dataset.h"
 #include "model/kmjson_object.h"

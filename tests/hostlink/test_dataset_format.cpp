@@ -1,7 +1,7 @@
 #include "hostlink/dataset_format.h"
 
 #include "dataset_test_support.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 #include "platform/pipe_test_support.h"
 

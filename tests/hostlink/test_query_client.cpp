@@ -5,7 +5,7 @@
 #include "common/retry_wait_recorder.h"
 #include "common/temp_folder.h"
 #include "dataset_test_support.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "platform/pipe_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "dataset_test_support.h"
 #include "hostlink/dataset_format.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 
 #include <gtest/gtest.h>
 
