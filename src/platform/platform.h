@@ -101,16 +101,6 @@ public:
     // Closes a pipe end (client or accepted server end); an invalid handle is ignored.
     virtual void closePipe(PipeHandle handle) = 0;
 
-    // --- pipe server (for the Kalmora stand-in and tests) ---
-
-    // Offers the pipe NAME with room for `backlog` waiting clients; replaces a stale socket of that name.
-    // Error 5 when a live server already offers it, 123 for an invalid name.
-    [[nodiscard]] virtual PipeOpenResult listenPipe(std::string_view name, int backlog) = 0;
-    // Waits up to timeoutMs (negative: without limit) for the next client; error 258 when none came.
-    [[nodiscard]] virtual PipeOpenResult acceptPipe(PipeHandle listener, int timeoutMs) = 0;
-    // Stops offering the pipe: closes the listener and removes its name.
-    virtual void closeListener(PipeHandle listener) = 0;
-
     // --- processes, time ---
 
     [[nodiscard]] virtual std::uint32_t currentProcessId() = 0;

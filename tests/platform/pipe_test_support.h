@@ -4,6 +4,7 @@
 // override to inject failures, and a pipe server on a thread that is always stopped.
 
 #include "platform/platform.h"
+#include "testkit/pipe_server.h"
 
 #include <gtest/gtest.h>
 
@@ -104,12 +105,6 @@ public:
         return os().writePipe(handle, data, size);
     }
     void closePipe(PipeHandle handle) override { os().closePipe(handle); }
-    PipeOpenResult listenPipe(std::string_view name, int backlog) override { return os().listenPipe(name, backlog); }
-    PipeOpenResult acceptPipe(PipeHandle listener, int timeoutMs) override
-    {
-        return os().acceptPipe(listener, timeoutMs);
-    }
-    void closeListener(PipeHandle listener) override { os().closeListener(listener); }
     std::uint32_t currentProcessId() override { return os().currentProcessId(); }
     std::uint32_t parentProcessId() override { return os().parentProcessId(); }
     std::uint64_t tickMs() override { return os().tickMs(); }
@@ -145,7 +140,7 @@ public:
 
     TestPipeServer(std::string name, Handler handler, int backlog = 8) : m_handler(std::move(handler))
     {
-        PipeOpenResult listener = systemPlatform().listenPipe(name, backlog);
+        PipeOpenResult listener = listenPipe(name, backlog);
         if (listener.handle == kInvalidPipeHandle)
             throw std::runtime_error("listenPipe failed: " + std::to_string(listener.error));
         m_listener = listener.handle;
@@ -161,7 +156,7 @@ public:
             for (;;) {
                 // After stop() one last look without waiting: a client that connected just before is served.
                 const bool last = m_stop;
-                PipeOpenResult client = systemPlatform().acceptPipe(m_listener, last ? 0 : 10);
+                PipeOpenResult client = acceptPipe(m_listener, last ? 0 : 10);
                 if (client.handle != kInvalidPipeHandle) {
                     ++m_connections;
                     m_handler(client.handle);
@@ -179,7 +174,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
         if (m_listener != kInvalidPipeHandle)
-            systemPlatform().closeListener(m_listener);
+            closeListener(m_listener);
         m_listener = kInvalidPipeHandle;
     }
 
