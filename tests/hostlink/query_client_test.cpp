@@ -26,17 +26,10 @@ using Rows = std::vector<std::vector<std::string>>;
 namespace {
 
 // Database folders in the form of the system (the query sends them as full paths with the folder end).
-#ifdef _WIN32
-const std::string kDataDb = "C:\\data\\db";
-const std::string kDataDbSent = "C:\\data\\db\\";
-const std::string kKalmoraDb = "C:\\srv\\kalmora\\db";
-const std::string kKalmoraDbSent = "C:\\srv\\kalmora\\db\\";
-#else
-const std::string kDataDb = "/data/db";
-const std::string kDataDbSent = "/data/db/";
-const std::string kKalmoraDb = "/srv/kalmora/db";
-const std::string kKalmoraDbSent = "/srv/kalmora/db/";
-#endif
+const std::string kDataDb = onWindows() ? "C:\\data\\db" : "/data/db";
+const std::string kDataDbSent = onWindows() ? "C:\\data\\db\\" : "/data/db/";
+const std::string kKalmoraDb = onWindows() ? "C:\\srv\\kalmora\\db" : "/srv/kalmora/db";
+const std::string kKalmoraDbSent = onWindows() ? "C:\\srv\\kalmora\\db\\" : "/srv/kalmora/db/";
 
 // Plays Kalmora for RunQuery (the shared fake): records every command and answers "ANYQUERY" through a handler
 // that gets the parameter parts (folder, SQL, "vds", result path).

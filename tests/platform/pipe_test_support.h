@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "testkit/pipe_server.h"
+#include "testkit/system_env.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pipetest {
-
-#ifdef _WIN32
-// The variables that GetTempPath reads first.
-inline constexpr const char* kTempVariables[] = {"TMP", "TEMP"};
-inline void setVariable(const char* name, const std::string& value)
-{
-    ::_putenv_s(name, value.c_str());
-}
-inline void unsetVariable(const char* name)
-{
-    ::_putenv_s(name, ""); // an empty value removes the variable
-}
-#else
-inline constexpr const char* kTempVariables[] = {"TMPDIR"};
-inline void setVariable(const char* name, const std::string& value)
-{
-    ::setenv(name, value.c_str(), 1);
-}
-inline void unsetVariable(const char* name)
-{
-    ::unsetenv(name);
-}
-#endif
 
 // Points the system's temporary folder (TMPDIR; TMP and TEMP on Windows) at a fresh folder for the life of the
 // object, so the program temporary folder (and on POSIX the pipes folder) is private to the test.
@@ -61,19 +40,19 @@ public:
             if (error)
                 throw std::runtime_error("cannot create " + m_path.string());
         }
-        for (std::size_t i = 0; i < std::size(kTempVariables); ++i) {
-            if (const char* old = std::getenv(kTempVariables[i]))
+        for (std::size_t i = 0; i < m_variables.size(); ++i) {
+            if (const char* old = std::getenv(m_variables[i].c_str()))
                 m_old[i] = old;
-            setVariable(kTempVariables[i], m_path.string());
+            setEnvironmentVariable(m_variables[i], m_path.string());
         }
     }
     ~ScopedTempDir()
     {
-        for (std::size_t i = 0; i < std::size(kTempVariables); ++i) {
+        for (std::size_t i = 0; i < m_variables.size(); ++i) {
             if (m_old[i])
-                setVariable(kTempVariables[i], *m_old[i]);
+                setEnvironmentVariable(m_variables[i], *m_old[i]);
             else
-                unsetVariable(kTempVariables[i]);
+                unsetEnvironmentVariable(m_variables[i]);
         }
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -84,7 +63,8 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::optional<std::string> m_old[std::size(kTempVariables)];
+    std::vector<std::string> m_variables = temporaryFolderVariables();
+    std::vector<std::optional<std::string>> m_old = std::vector<std::optional<std::string>>(m_variables.size());
 };
 
 // Forwards every operation to the operating system; tests override single operations.
