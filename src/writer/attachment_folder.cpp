@@ -75,7 +75,7 @@ const std::array<TAcceptedMimeType, 7>& AcceptedMimeTypes()
     return kTypes;
 }
 
-std::string LowerFileExtension(std::string_view path)
+std::string lowerFileExtension(std::string_view path)
 {
     const std::string_view name = fileNamePart(path);
     const auto dot = name.rfind('.');
@@ -86,19 +86,19 @@ std::string LowerFileExtension(std::string_view path)
 
 bool IsAcceptedFile(std::string_view path)
 {
-    const std::string extension = LowerFileExtension(path);
+    const std::string extension = lowerFileExtension(path);
     return std::any_of(AcceptedMimeTypes().begin(), AcceptedMimeTypes().end(),
                        [&](const TAcceptedMimeType& type) { return type.Extension == extension; });
 }
 
 bool IsUrlFile(std::string_view path)
 {
-    return LowerFileExtension(path) == ".url";
+    return lowerFileExtension(path) == ".url";
 }
 
 const TAcceptedMimeType& MimeTypeOf(std::string_view path)
 {
-    const std::string extension = LowerFileExtension(path);
+    const std::string extension = lowerFileExtension(path);
     for (const auto& type : AcceptedMimeTypes())
         if (type.Extension == extension)
             return type;
@@ -111,7 +111,7 @@ bool ReadUrlFile(const std::string& path, int& counter, std::string& link)
     const auto bytes = readFileBytes(pathFromCp1252(path));
     if (!bytes)
         return false;
-    std::vector<std::string> fileLines = SplitAttachmentList(*bytes);
+    std::vector<std::string> fileLines = splitAttachmentList(*bytes);
     while (fileLines.size() < 2)
         fileLines.emplace_back();
     if (fileLines[0] != kUrlSection)
@@ -158,7 +158,7 @@ bool CreateUrlFile(const std::string& link, std::string& path, const std::string
     return true;
 }
 
-bool IsPlainAttachmentName(std::string_view name)
+bool isPlainAttachmentName(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -178,7 +178,7 @@ TAttachmentTotals AttachmentTotals(const std::vector<std::string>& paths)
     return totals;
 }
 
-std::vector<std::string> SplitAttachmentList(std::string_view text)
+std::vector<std::string> splitAttachmentList(std::string_view text)
 {
     std::vector<std::string> result;
     std::size_t start = 0;
@@ -197,10 +197,10 @@ std::vector<std::string> SplitAttachmentList(std::string_view text)
 
 void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder)
 {
-    std::vector<std::string> names = SplitAttachmentList(attachmentList);
+    std::vector<std::string> names = splitAttachmentList(attachmentList);
     // A line with a folder part could pull a file from anywhere into the invoice: it counts as missing.
     std::erase_if(names, [&](const std::string& name) {
-        return attachmentFolder.empty() || !IsPlainAttachmentName(name) || !isRegularFile(attachmentFolder + name);
+        return attachmentFolder.empty() || !isPlainAttachmentName(name) || !isRegularFile(attachmentFolder + name);
     });
 
     if (!attachmentFolder.empty()) {

@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxAttachmentCount = 200;
 // At most this many bytes of accepted files per invoice (20 MB).
 inline constexpr std::uint64_t kMaxAttachmentBytes = 20971520;
 // The lower-cased extension of the path's file name ("" when it has none).
-[[nodiscard]] std::string LowerFileExtension(std::string_view path);
+[[nodiscard]] std::string lowerFileExtension(std::string_view path);
 // Whether the path's lower-cased extension is one of AcceptedMimeTypes().
 [[nodiscard]] bool IsAcceptedFile(std::string_view path);
 // Whether the path's lower-cased extension is ".url".
@@ -45,7 +45,7 @@ bool CreateUrlFile(const std::string& link, std::string& path, const std::string
 
 // Whether a line of the attachment list names a file directly inside the attachment folder: not empty,
 // no folder part, no drive, not "." or "..", no control characters.
-[[nodiscard]] bool IsPlainAttachmentName(std::string_view name);
+[[nodiscard]] bool isPlainAttachmentName(std::string_view name);
 
 // Size and number of the accepted files (link files included) among the full paths.
 struct TAttachmentTotals
@@ -56,7 +56,7 @@ struct TAttachmentTotals
 [[nodiscard]] TAttachmentTotals AttachmentTotals(const std::vector<std::string>& paths);
 
 // Splits the attachment list text into its lines (CR LF, CR or LF end a line).
-[[nodiscard]] std::vector<std::string> SplitAttachmentList(std::string_view text);
+[[nodiscard]] std::vector<std::string> splitAttachmentList(std::string_view text);
 // Removes the lines that do not name an existing file of the folder (lines with a folder part and
 // symbolic links count as missing), deletes every file (or link) of the folder that no line names (letter
 // case ignored; up to 100 tries) and stores the remaining lines back, each followed by CR LF.

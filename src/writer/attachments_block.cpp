@@ -123,7 +123,7 @@ void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attach
     SyncAttachmentFolder(attachmentList, attachmentFolder);
     int linkCounter = kFirstLinkCounter;
 
-    std::vector<std::string> paths = SplitAttachmentList(attachmentList);
+    std::vector<std::string> paths = splitAttachmentList(attachmentList);
     for (auto& path : paths)
         path = attachmentFolder + path;
 

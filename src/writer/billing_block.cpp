@@ -24,25 +24,25 @@ std::string referenceBlock(const std::string& number, const std::string& isoDate
 
 } // namespace
 
-std::vector<TBillingRow>& BillingTable()
+std::vector<BillingRow>& billingTable()
 {
-    static std::vector<TBillingRow> table;
+    static std::vector<BillingRow> table;
     return table;
 }
 
-std::string BilledInvoiceNumber(const std::string& invoiceNumber)
+std::string billedInvoiceNumber(const std::string& invoiceNumber)
 {
     return invoiceNumberWithoutPrefix(invoiceNumber);
 }
 
-void AppendBillingReferences(std::vector<std::string>& lines, TKMJSONObject& /*order*/,
+void appendBillingReferences(std::vector<std::string>& lines, TKMJSONObject& /*order*/,
                              std::string& billedInvoiceNumbers)
 {
     billedInvoiceNumbers.clear();
     std::string collected;
     std::string separator;
-    for (const TBillingRow& row : BillingTable()) {
-        const std::string number = BilledInvoiceNumber(row.InvoiceNumber);
+    for (const BillingRow& row : billingTable()) {
+        const std::string number = billedInvoiceNumber(row.InvoiceNumber);
         if (number.empty())
             continue;
         billedInvoiceNumbers += " " + number;

@@ -34,13 +34,13 @@ private:
 
 TXMLExceptionCheckTable& XMLExceptionChecks()
 {
-    static TXMLExceptionCheckTable table = StandardXMLExceptionChecks();
+    static TXMLExceptionCheckTable table = standardXMLExceptionChecks();
     return table;
 }
 
-void ResetXMLExceptionChecks()
+void resetXMLExceptionChecks()
 {
-    XMLExceptionChecks() = StandardXMLExceptionChecks();
+    XMLExceptionChecks() = standardXMLExceptionChecks();
 }
 
 void CheckField(const std::string& value, int slot, TFieldControl control, std::string& cleaned,
@@ -101,7 +101,7 @@ TCheckRowSwap::~TCheckRowSwap()
     XMLExceptionChecks()[m_slot] = std::move(m_saved);
 }
 
-TXMLExceptionCheckTable StandardXMLExceptionChecks()
+TXMLExceptionCheckTable standardXMLExceptionChecks()
 {
     TXMLExceptionCheckTable table;
     auto set = [&table](int slot, TXMLCheck check, const char* message) {

@@ -23,7 +23,7 @@ using TXMLExceptionCheckTable = std::array<TEXMLExceptionCheck, kFieldSlotCount>
 // The process-wide check table, indexed by field slot; filled with the standard rows on first use.
 [[nodiscard]] TXMLExceptionCheckTable& XMLExceptionChecks();
 // Puts every row of the process-wide table back to its standard check and message (for tests).
-void ResetXMLExceptionChecks();
+void resetXMLExceptionChecks();
 
 // The editor control of a field, opaque to the writer; only handed on to the handler.
 using TFieldControl = void*;
@@ -56,4 +56,4 @@ private:
 };
 
 // The standard rows 0-30 of the check table with their checks and German messages.
-[[nodiscard]] TXMLExceptionCheckTable StandardXMLExceptionChecks();
+[[nodiscard]] TXMLExceptionCheckTable standardXMLExceptionChecks();

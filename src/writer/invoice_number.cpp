@@ -10,7 +10,7 @@ std::string& InvoiceNumberPrefixLength()
     return prefixLength;
 }
 
-int InvoiceNumberPrefixCount()
+int invoiceNumberPrefixCount()
 {
     const std::string text = TrimText(InvoiceNumberPrefixLength());
     int value = 0;
@@ -22,7 +22,7 @@ int InvoiceNumberPrefixCount()
 
 std::string invoiceNumberWithoutPrefix(std::string_view number)
 {
-    const int prefix = InvoiceNumberPrefixCount();
+    const int prefix = invoiceNumberPrefixCount();
     std::string_view rest = number;
     if (prefix > 0 && static_cast<std::size_t>(prefix) < number.size())
         rest = number.substr(static_cast<std::size_t>(prefix));

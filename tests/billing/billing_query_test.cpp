@@ -84,7 +84,7 @@ protected:
     {
         std::error_code error;
         fs::remove_all(m_folder, error);
-        BillingTable().clear();
+        billingTable().clear();
         InvoiceNumberPrefixLength().clear();
     }
     // An order file whose "InfoLines" is the JSON string literal given (already escaped).
@@ -112,15 +112,15 @@ TEST_F(BillingQueryTest, InfoLinesLeadToTheEarlierInvoices)
     EXPECT_EQ(m_kalmora.statements[1], "SELECT ID,ID_ORDER,Date,Status,POT,WW_NETTO,WW_BRUTTO,steuer_high_set  FROM "
                                        "Auftraege where ID in (17,23) and pot=1 and ( STATUS=2 OR  STATUS=4   )");
     EXPECT_EQ(InvoiceNumberPrefixLength(), "2");
-    ASSERT_EQ(BillingTable().size(), 2u);
-    EXPECT_EQ(BillingTable()[0].InvoiceNumber, "R-100");
-    EXPECT_EQ(BillingTable()[0].Date, encodeDateTime(2020, 2, 1));
-    EXPECT_EQ(BillingTable()[1].InvoiceNumber, "R-101");
+    ASSERT_EQ(billingTable().size(), 2u);
+    EXPECT_EQ(billingTable()[0].InvoiceNumber, "R-100");
+    EXPECT_EQ(billingTable()[0].Date, encodeDateTime(2020, 2, 1));
+    EXPECT_EQ(billingTable()[1].InvoiceNumber, "R-101");
     EXPECT_TRUE(m_order.IsValid());
 
     std::vector<std::string> lines;
     std::string billed;
-    AppendBillingReferences(lines, m_order, billed);
+    appendBillingReferences(lines, m_order, billed);
     EXPECT_EQ(billed, "100 [01.02.2020] 101 [03.04.2020]");
 }
 
@@ -135,16 +135,16 @@ TEST_F(BillingQueryTest, ComponentStreamInfoLinesAreReadToo)
 
 TEST_F(BillingQueryTest, OrderWithoutInfoLinesOnlyReadsTheSetup)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     prepare(orderFile(R"("")"));
     EXPECT_EQ(m_kalmora.statements, std::vector<std::string>{kPrefixQuery});
     EXPECT_EQ(InvoiceNumberPrefixLength(), "2");
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
 }
 
 TEST_F(BillingQueryTest, UnreachableKalmoraFailsOnTheSetupField)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     InvoiceNumberPrefixLength() = "5";
     m_kalmora.answerBy([](const std::string&, const fs::path&) { return std::string(); });
     try {
@@ -154,12 +154,12 @@ TEST_F(BillingQueryTest, UnreachableKalmoraFailsOnTheSetupField)
         EXPECT_STREQ(error.what(), "Das Feld 'StringItem' wurde nicht gefunden");
     }
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
 }
 
 TEST_F(BillingQueryTest, FailedEarlierInvoiceQueryRaisesItsErrorText)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     m_kalmora.answerBy([](const std::string& sql, const fs::path& file) {
         return sql == kPrefixQuery ? setupAnswer("2", file) : std::string("no such table: Auftraege");
     });
@@ -169,13 +169,13 @@ TEST_F(BillingQueryTest, FailedEarlierInvoiceQueryRaisesItsErrorText)
     } catch (const EKMError& error) {
         EXPECT_STREQ(error.what(), "Error: no such table: Auftraege");
     }
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "2");
 }
 
 TEST_F(BillingQueryTest, InvalidOrderFileRaisesBeforeAnyQuery)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     InvoiceNumberPrefixLength() = "5";
     EXPECT_THROW(
         {
@@ -189,7 +189,7 @@ TEST_F(BillingQueryTest, InvalidOrderFileRaisesBeforeAnyQuery)
         EKMError);
     EXPECT_TRUE(m_kalmora.statements.empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
 }
 
 TEST_F(BillingQueryTest, NoMatchingAdvanceInvoicesGiveAnEmptyTable)
@@ -202,7 +202,7 @@ TEST_F(BillingQueryTest, NoMatchingAdvanceInvoicesGiveAnEmptyTable)
     });
     prepare(orderFile(R"("L1,23\r\n")"));
     EXPECT_EQ(m_kalmora.statements.size(), 2u);
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
 }
 

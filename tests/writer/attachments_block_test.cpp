@@ -74,10 +74,10 @@ TEST(AttachmentNames, SafeFileNameReplacesOnlyInTheFileName)
 TEST(AttachmentNames, PlainNamesOnly)
 {
     for (const char* name : {"Plan.pdf", "Angebot (1).pdf", ".versteckt.csv", "a..b.pdf"})
-        EXPECT_TRUE(IsPlainAttachmentName(name)) << name;
+        EXPECT_TRUE(isPlainAttachmentName(name)) << name;
     for (const char* name : {"", ".", "..", "../Plan.pdf", "sub/Plan.pdf", "sub\\Plan.pdf", "/etc/passwd", "C:Plan.pdf",
                              "C:\\Plan.pdf", "Plan\x01.pdf"})
-        EXPECT_FALSE(IsPlainAttachmentName(name)) << name;
+        EXPECT_FALSE(isPlainAttachmentName(name)) << name;
 }
 
 TEST(AttachmentIds, SafeNamesAreNumberedWhenTheyRepeat)
@@ -114,10 +114,10 @@ TEST(AttachmentEncoding, Base64OfTheRfcVectors)
 
 TEST(AttachmentList, SplitsAtEveryKindOfLineBreak)
 {
-    EXPECT_EQ(SplitAttachmentList("a.pdf\r\nb.pdf\nc.pdf\rd.pdf"),
+    EXPECT_EQ(splitAttachmentList("a.pdf\r\nb.pdf\nc.pdf\rd.pdf"),
               (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
-    EXPECT_EQ(SplitAttachmentList("a.pdf\r\n\r\n"), (std::vector<std::string>{"a.pdf", ""}));
-    EXPECT_TRUE(SplitAttachmentList("").empty());
+    EXPECT_EQ(splitAttachmentList("a.pdf\r\n\r\n"), (std::vector<std::string>{"a.pdf", ""}));
+    EXPECT_TRUE(splitAttachmentList("").empty());
 }
 
 TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)

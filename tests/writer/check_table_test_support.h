@@ -26,12 +26,12 @@ class CheckTableTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ResetXMLExceptionChecks();
+        resetXMLExceptionChecks();
         RegisterSetupProviders({}, {});
     }
     void TearDown() override
     {
-        ResetXMLExceptionChecks();
+        resetXMLExceptionChecks();
         RegisterSetupProviders({}, {});
     }
 };

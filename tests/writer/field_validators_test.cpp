@@ -6,8 +6,8 @@
 
 #include "check_table_test_support.h"
 #include "common/date_value.h"
-#include "common/local_clock.h"
 #include "common/error.h"
+#include "common/local_clock.h"
 #include "model/settings.h"
 #include "writer/field_validators.h"
 
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(All, MessageTest, testing::ValuesIn(kMessageCases),
 
 TEST_F(ValidatorTest, StandardTableRowsWithoutMessage)
 {
-    const TXMLExceptionCheckTable table = StandardXMLExceptionChecks();
+    const TXMLExceptionCheckTable table = standardXMLExceptionChecks();
     for (int slot : {1, 2, 3, 4, 18, 23, 28, 29, 30})
         EXPECT_EQ(table[static_cast<std::size_t>(slot)].Msg, "") << slot;
     EXPECT_FALSE(table[28].Check);

@@ -72,8 +72,8 @@ protected:
 
     static void resetProcessState()
     {
-        ResetXMLExceptionChecks();
-        BillingTable().clear();
+        resetXMLExceptionChecks();
+        billingTable().clear();
         InvoiceNumberPrefixLength().clear();
     }
 

@@ -39,8 +39,8 @@ inline std::filesystem::path copySampleDatabase(const std::filesystem::path& fol
 // Runs the writer on one sample order as the command-line tool does, against the database copy.
 inline std::vector<std::string> generateSample(int id, const std::filesystem::path& database)
 {
-    ResetXMLExceptionChecks();
-    BillingTable().clear();
+    resetXMLExceptionChecks();
+    billingTable().clear();
     InvoiceNumberPrefixLength().clear();
     TKMJSONObject order;
     order.Load(examplesFolder() / "orders" / ("order-" + std::to_string(id) + ".json"), true);
