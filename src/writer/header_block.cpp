@@ -4,6 +4,7 @@
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "writer/check_table.h"
 #include "writer/field_validators.h"
 #include "writer/rtf_text.h"
 #include "writer/text_rules.h"

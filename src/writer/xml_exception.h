@@ -16,6 +16,3 @@ public:
 private:
     std::uint8_t m_fieldSlot;
 };
-
-// The check table and CheckField, for the files that found them here.
-#include "writer/check_table.h"

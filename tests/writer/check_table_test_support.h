@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "writer/check_table.h"
 #include "writer/field_validators.h"
 #include "writer/xml_exception.h"
 

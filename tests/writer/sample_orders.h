@@ -11,6 +11,7 @@
 #include "model/settings.h"
 #include "model/setup_paths.h"
 #include "writer/billing_block.h"
+#include "writer/check_table.h"
 #include "writer/create_xrechnung.h"
 #include "writer/field_validators.h"
 #include "writer/header_block.h"
