@@ -1,5 +1,7 @@
 #include "hostlink/dataset_storage.h"
 
+#include "hostlink/field_type.h"
+
 Storage storageOf(int typeCode)
 {
     switch (static_cast<TFieldType>(typeCode)) {

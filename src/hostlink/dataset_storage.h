@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "hostlink/virtual_dataset.h"
-
 // How TVirtualDataSet keeps its rows: column blocks and the text arena (internal to the host link).
 
 constexpr std::size_t kBlockShift = 12;
@@ -34,7 +32,7 @@ enum class Storage : std::uint8_t
 // Text arena: texts are appended to large chunks that never move, so a cell can keep a plain pointer. An entry is
 // a length (one byte below 255, else 0xFF and four bytes) followed by the bytes; the empty text is a null pointer.
 
-class TVirtualDataSet::TextArena
+class DatasetTextArena
 {
 public:
     const char* add(std::string_view text)
@@ -102,7 +100,7 @@ private:
 };
 
 // One column: blocks of kBlockRows rows, each the null bits followed by the cells.
-struct TVirtualDataSet::Column
+struct DatasetColumn
 {
     Storage storage = Storage::Text;
     std::size_t width = 8;

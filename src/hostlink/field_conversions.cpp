@@ -8,7 +8,7 @@
 
 #include "common/date_value.h"
 #include "common/text_scan.h"
-#include "hostlink/field.h"
+#include "hostlink/field_type.h"
 
 bool isCurrency(int typeCode)
 {

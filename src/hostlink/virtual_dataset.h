@@ -10,6 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+struct DatasetColumn;
+class DatasetTextArena;
+
 // A table held wholly in memory: field definitions, rows and a cursor. Kalmora's query results land here.
 // Rows are stored column by column in blocks (4 bytes per integer, 8 per number or text reference, 1 per boolean,
 // one bit per null flag); texts live in a shared arena. Not thread-safe.
@@ -99,8 +102,8 @@ public:
 
 private:
     friend class TField;
-    struct Column;
-    class TextArena;
+    using Column = DatasetColumn;
+    using TextArena = DatasetTextArena;
 
     [[nodiscard]] bool hasCurrentRow() const { return m_active && m_rowCount != 0; }
     void requireCurrentRow() const;
