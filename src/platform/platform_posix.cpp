@@ -22,14 +22,6 @@ using namespace posix_pipe;
 
 namespace {
 
-int realAccept(int fd, sockaddr* address, socklen_t* length)
-{
-    return ::accept(fd, address, length);
-}
-
-PosixSyscalls g_real = realPosixSyscalls();
-const PosixSyscalls* g_syscalls = &g_real;
-
 #ifdef MSG_NOSIGNAL
 constexpr int kSendFlags = MSG_NOSIGNAL;
 #else
@@ -171,15 +163,9 @@ public:
             closeRetrying(static_cast<int>(handle));
     }
 
-    std::uint32_t currentProcessId() override
-    {
-        return static_cast<std::uint32_t>(::getpid());
-    }
+    std::uint32_t currentProcessId() override { return static_cast<std::uint32_t>(::getpid()); }
 
-    std::uint32_t parentProcessId() override
-    {
-        return static_cast<std::uint32_t>(::getppid());
-    }
+    std::uint32_t parentProcessId() override { return static_cast<std::uint32_t>(::getppid()); }
 
     std::uint64_t tickMs() override
     {
@@ -228,10 +214,7 @@ public:
         return result;
     }
 
-    std::string universalName(std::string_view path) override
-    {
-        return std::string(path);
-    }
+    std::string universalName(std::string_view path) override { return std::string(path); }
 
     MappedFile mapFileReadOnly(const std::filesystem::path& path, std::uint32_t& error) override
     {
@@ -269,21 +252,6 @@ public:
 };
 
 } // namespace
-
-PosixSyscalls realPosixSyscalls()
-{
-    return PosixSyscalls{&::socket, &::connect, &::bind, &::listen, &realAccept, &::recv, &::send, &::poll, &::close};
-}
-
-const PosixSyscalls& posixSyscalls()
-{
-    return *g_syscalls;
-}
-
-void setPosixSyscallsForTesting(const PosixSyscalls* table)
-{
-    g_syscalls = table ? table : &g_real;
-}
 
 IPlatform& systemPlatform()
 {

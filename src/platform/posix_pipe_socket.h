@@ -3,7 +3,7 @@
 // The Unix-domain sockets behind the POSIX pipes, shared by the platform's pipe client and the test kit's pipe
 // server (POSIX only).
 
-#include "platform/platform.h"
+#include "platform/pipe_types.h"
 #include "platform/posix_syscalls.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // Pipe names and handles of the Win32 pipes, shared by the platform's pipe client and the test kit's pipe server
 // (Windows only; include after windows.h).
 
-#include "platform/platform.h"
+#include "platform/pipe_types.h"
 
 #include <string>
 #include <string_view>
