@@ -225,6 +225,25 @@ TEST_F(ValidatorTest, OwnVatIdAndTaxNumberNeedOneOfTheTwo)
     EXPECT_FALSE(CheckTaxNumber("", cleaned));
 }
 
+TEST_F(ValidatorTest, TaxChecksLeaveTheCheckTableAloneAndTellWhyApart)
+{
+    // The editor calls the checks on every keystroke: they must not change the messages of the check table.
+    registerRecords();
+    const std::string vatMessage = XMLExceptionChecks()[kSlotOwnVatId].Msg;
+    const std::string taxMessage = XMLExceptionChecks()[kSlotOwnTaxNumber].Msg;
+    std::string cleaned;
+    EXPECT_FALSE(CheckOwnVatId("DE12", cleaned));
+    EXPECT_FALSE(CheckTaxNumber("", cleaned));
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnVatId].Msg, vatMessage);
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnTaxNumber].Msg, taxMessage);
+
+    const std::string bothEmpty =
+        "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgef\xfcllt werden.";
+    EXPECT_EQ(ownVatIdRejection("DE12"), "Ihre Umsatzsteuer ID scheint falsch zu sein.");
+    EXPECT_EQ(ownVatIdRejection(""), bothEmpty);
+    EXPECT_EQ(taxNumberRejection(), bothEmpty);
+}
+
 struct MessageCase
 {
     const char* name;
