@@ -10,7 +10,7 @@
 
 #include "common/date_value.h"
 #include "hostlink/dataset_format.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 
 namespace {
@@ -89,7 +89,7 @@ void BM_LoadDatasetFile(benchmark::State& state)
         table.open();
         TBinaryStreamFormat format;
         const double before = residentBytes();
-        table.LoadFromFile(format, path);
+        format.loadFile(table, path);
         residentGrowth = residentBytes() - before;
         tableBytes = table.memoryBytes();
         if (table.recordCount() != static_cast<std::size_t>(kRows))

@@ -1,6 +1,7 @@
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
 #include "platform/platform.h"
+#include "testkit/pipe_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@ class RoundTripServer
 public:
     explicit RoundTripServer(const std::string& name)
     {
-        PipeOpenResult listener = platform().listenPipe(name, 16);
+        PipeOpenResult listener = listenPipe(name, 16);
         if (listener.handle == kInvalidPipeHandle)
             throw std::runtime_error("cannot offer the pipe");
         m_listener = listener.handle;
@@ -29,7 +30,7 @@ public:
     {
         m_stop = true;
         m_thread.join();
-        platform().closeListener(m_listener);
+        closeListener(m_listener);
     }
 
 private:
@@ -38,7 +39,7 @@ private:
         MessagePtr answer = newMessage();
         answer->Data().WriteString("DATA", "C:\\Kalmora\\Daten\\");
         while (!m_stop) {
-            PipeOpenResult client = platform().acceptPipe(m_listener, 20);
+            PipeOpenResult client = acceptPipe(m_listener, 20);
             if (client.handle == kInvalidPipeHandle)
                 continue;
             // Request, answer, then the closing marker (or the end of the connection).

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TBinaryStreamFormat format;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1 + fields), size - 1 - fields);
     try {
-        table.LoadFromBytes(format, bytes);
+        format.loadBytes(table, bytes);
     } catch (const EKMError&) {
     }
     if (table.recordCount() > bytes.size())

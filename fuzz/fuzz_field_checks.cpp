@@ -1,3 +1,4 @@
+#include "writer/check_table.h"
 #include "writer/code_tables.h"
 #include "writer/text_rules.h"
 #include "writer/xml_exception.h"

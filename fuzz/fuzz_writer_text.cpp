@@ -13,9 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> names = SplitAttachmentList(text);
+    std::vector<std::string> names = splitAttachmentList(text);
     for (const auto& name : names) {
-        if (IsPlainAttachmentName(name) && name.find_first_of("/\\:") != std::string::npos)
+        if (isPlainAttachmentName(name) && name.find_first_of("/\\:") != std::string::npos)
             std::abort();
         if (SafeFileName(name).size() != name.size())
             std::abort();

@@ -26,6 +26,7 @@
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
 #include "ui/window_font.h"
+#include "writer/check_table.h"
 #include "writer/code_tables.h"
 
 namespace {

@@ -34,7 +34,7 @@ void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path&
                               std::string_view databaseFolder)
 {
     InvoiceNumberPrefixLength().clear();
-    BillingTable().clear();
+    billingTable().clear();
 
     order.Load(orderFile, true);
     if (!order.IsValid())
@@ -55,12 +55,12 @@ void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path&
     if (!earlier.error.empty())
         throw EKMError(earlier.error);
     TVirtualDataSet& table = *earlier.table;
-    std::vector<TBillingRow> rows;
+    std::vector<BillingRow> rows;
     if (table.recordCount() != 0) {
         TField& number = table.FieldByName("ID_ORDER");
         TField& date = table.FieldByName("Date");
         for (table.First(); !table.Eof(); table.Next())
             rows.push_back({number.asString(), date.isNull() ? 0 : date.asDateTime()});
     }
-    BillingTable() = std::move(rows);
+    billingTable() = std::move(rows);
 }

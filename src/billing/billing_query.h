@@ -8,7 +8,7 @@ class TKMJSONObject;
 
 // The first stage of the billing references to earlier invoices: when an order is loaded, read Kalmora's
 // invoice number prefix length and find the advance invoices that the order's info lines point to. The
-// result lands in the writer's process-wide state (InvoiceNumberPrefixLength(), BillingTable()), which the
+// result lands in the writer's process-wide state (InvoiceNumberPrefixLength(), billingTable()), which the
 // billing block of the next CreateXRechnung turns into "<cac:BillingReference>" blocks.
 
 // Kalmora's setup row 15004 holds the number of leading characters to drop from invoice numbers.

@@ -1,8 +1,5 @@
 #include "common/date_value.h"
 
-#include "common/local_clock.h"
-
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +12,6 @@ constexpr std::int64_t kFirstDay = -693'593;
 constexpr std::int64_t kLastDay = 2'958'465;
 // Days from 1970-01-01 (the reference of the calendar algorithm) to 1899-12-30.
 constexpr std::int64_t kEpochShift = 25'569;
-
-std::atomic<ClockFunction> g_clock{nullptr};
 
 bool isLeapYear(int year)
 {
@@ -178,15 +173,4 @@ TDateTime dateOnly(TDateTime value)
     // Through the calendar parts, so that a value rounded up to the next day keeps that day.
     const DateParts p = decodeDateTime(value);
     return encodeDateTime(p.year, p.month, p.day);
-}
-
-TDateTime nowLocal()
-{
-    const ClockFunction clock = g_clock.load();
-    return clock != nullptr ? clock() : systemLocalNow();
-}
-
-void setClockForTesting(ClockFunction clock)
-{
-    g_clock.store(clock);
 }

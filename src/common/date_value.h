@@ -35,7 +35,3 @@ struct DateParts
 // Only the calendar day of a date value (time of day dropped).
 [[nodiscard]] TDateTime dateOnly(TDateTime value);
 
-// The current local date and time; tests may replace the clock.
-[[nodiscard]] TDateTime nowLocal();
-using ClockFunction = TDateTime (*)();
-void setClockForTesting(ClockFunction clock); // nullptr restores the real clock

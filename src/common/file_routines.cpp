@@ -1,10 +1,10 @@
 #include "common/file_routines.h"
 
+#include "common/copy_target.h"
+
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -15,22 +15,6 @@ constexpr int kReadTries = 100;
 constexpr int kDeleteTries = 100;
 constexpr int kCopyTries = 10;
 constexpr std::chrono::milliseconds kRetryPause{100};
-
-std::mutex g_waitMutex;
-RetryWait g_wait;
-
-void retryWait(std::chrono::milliseconds pause)
-{
-    RetryWait wait;
-    {
-        const std::lock_guard lock(g_waitMutex);
-        wait = g_wait;
-    }
-    if (wait)
-        wait(pause);
-    else
-        std::this_thread::sleep_for(pause);
-}
 
 bool writeOnce(const fs::path& path, std::string_view bytes)
 {
@@ -93,22 +77,11 @@ bool copyOnce(const fs::path& from, const fs::path& to)
         fs::create_directories(to.parent_path(), ec);
     if (!fs::is_regular_file(from, ec))
         return false;
-#ifdef _WIN32
-    // libstdc++ on Windows has no inode numbers and takes every existing target for the source itself, so
-    // overwrite_existing always fails there: another file in the way is removed first.
-    if (fs::exists(to, ec) && !fs::equivalent(from, to, ec) && !ec)
-        fs::remove(to, ec);
-#endif
+    clearCopyTarget(from, to);
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
 } // namespace
-
-void setRetryWaitForTesting(RetryWait wait)
-{
-    const std::lock_guard lock(g_waitMutex);
-    g_wait = std::move(wait);
-}
 
 bool saveFileBytes(const fs::path& path, std::string_view bytes)
 {

@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/retry_wait.h"
+
 // File names inside the core are Windows-1252 text; this turns one into a path of the file system
 // (UTF-8 on POSIX, where a backslash also becomes "/"; the bytes as the "A" functions take them on Windows).
 [[nodiscard]] std::filesystem::path pathFromCp1252(std::string_view name);
 // The path as Windows-1252 text; characters the code page lacks (or invalid UTF-8 on POSIX) become '?'.
 [[nodiscard]] std::string cp1252FromPath(const std::filesystem::path& path);
-
-// Waits between retries. Tests install a function that records instead of sleeping.
-using RetryWait = std::function<void(std::chrono::milliseconds)>;
-void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
 
 // Writes the bytes to the file, creating missing folders; up to 100 tries, 100 ms apart.
 [[nodiscard]] bool saveFileBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -2,32 +2,24 @@
 
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/retry_wait.h"
 #include "common/temp_folder.h"
 #include "hostlink/ipc_client.h"
 #include "platform/platform.h"
 
 #include <mutex>
-#include <thread>
 
 namespace {
 
 std::mutex g_hostPipeLock;
 std::string g_hostPipe;
 
-std::mutex g_waitLock;
-RetryWait g_wait;
+// The pause between command attempts, a seam of its own so that tests tell it from the file retries.
+RetryWaitSeam g_hostWait;
 
 void hostWait(std::chrono::milliseconds pause)
 {
-    RetryWait wait;
-    {
-        std::lock_guard lock(g_waitLock);
-        wait = g_wait;
-    }
-    if (wait)
-        wait(pause);
-    else
-        std::this_thread::sleep_for(pause);
+    g_hostWait.wait(pause);
 }
 
 // Lines as a text file list reads them: CR LF, LF or CR end a line; a final line end adds no empty line.
@@ -199,6 +191,5 @@ void setCurrentHostPipe(std::string_view pipe)
 
 void setHostWaitForTesting(RetryWait wait)
 {
-    std::lock_guard lock(g_waitLock);
-    g_wait = std::move(wait);
+    g_hostWait.replace(std::move(wait));
 }

@@ -152,7 +152,7 @@ TQueryResult RunQuery(std::string_view sql, std::string_view databaseFolder)
                 table.clearFields();
                 table.defineFields(parseFieldDefinitions(answer));
                 table.open();
-                table.LoadFromFile(format, resultPath);
+                format.loadFile(table, resultPath);
                 table.First();
             } else {
                 result.error = "Error: " + (answer.empty() ? std::string("Der IPC Server antwortet nicht") : answer);

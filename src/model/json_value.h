@@ -106,24 +106,6 @@ private:
 [[nodiscard]] double memberNumber(const TJSONValue& object, std::string_view key);
 [[nodiscard]] std::string memberText(const TJSONValue& object, std::string_view key);
 
-struct TJSONParseResult
-{
-    bool ok = false;
-    std::size_t offset = 0; // where parsing stopped on failure
-    std::string message;    // what went wrong
-};
-
-// Parses Windows-1252 JSON text (up to its first zero byte) into root. Nesting deeper than
-// kMaxJSONDepth fails. Never throws for bad input.
-inline constexpr int kMaxJSONDepth = 512;
-[[nodiscard]] TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root);
-
-// Reads a JSON file (no backup); false when the file is missing, unreadable or not JSON.
-[[nodiscard]] bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root);
-// Loads the file; when it exists but fails and allowBackup is set, loads its ".~json" twin.
-// On failure root is left empty. Returns whether something was loaded.
-bool LoadJSONFileWithBackup(const std::filesystem::path& path, TJSONValue& root, bool allowBackup);
-// Writes the document (folders created). False on failure.
-[[nodiscard]] bool SaveJSONFile(const std::filesystem::path& path, const TJSONValue& root, bool formatted);
-// The ".~json" twin of a settings or order file: same name, extension ".~json".
-[[nodiscard]] std::filesystem::path BackupPathOf(const std::filesystem::path& path);
+// Reading and writing JSON text and files, for the files that found them here.
+#include "model/json_file.h"
+#include "model/json_parser.h"

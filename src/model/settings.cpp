@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/file_routines.h"
+#include "common/local_clock.h"
 #include "model/kmjson_object.h"
 
 void TCustomSetup::Load(const std::filesystem::path& path)

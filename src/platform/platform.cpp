@@ -58,14 +58,3 @@ void setPlatformForTesting(IPlatform* replacement)
 {
     g_replacement = replacement;
 }
-
-bool isValidPipeName(std::string_view name)
-{
-    if (name.empty() || name == "." || name.find("..") != std::string_view::npos)
-        return false;
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0')
-            return false;
-    }
-    return true;
-}

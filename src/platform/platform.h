@@ -6,48 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pipe_types.h"
+
 // The seam to the operating system. Every system call of pipes, processes, paths and file mapping goes through
 // the one IPlatform object that platform() returns, so tests can put a forwarding object in front of it and
 // inject failures. Errors are reported as Windows error codes (the constants below) on every system.
 //
 // A pipe named NAME is "\\.\pipe\NAME" on Windows and the Unix-domain stream socket
 // <program temporary folder>/pipes/NAME elsewhere.
-
-// Windows error codes used by the pipe link (also on POSIX, where system errors are mapped to them).
-inline constexpr std::uint32_t kErrorSuccess = 0;
-inline constexpr std::uint32_t kErrorFileNotFound = 2; // no server offers the pipe
-inline constexpr std::uint32_t kErrorAccessDenied = 5;
-inline constexpr std::uint32_t kErrorInvalidHandle = 6;
-inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
-inline constexpr std::uint32_t kErrorInvalidData = 13; // a length on the pipe that cannot be right
-inline constexpr std::uint32_t kErrorGenFailure = 31;  // any other system failure
-inline constexpr std::uint32_t kErrorBrokenPipe = 109; // the other end closed (read)
-inline constexpr std::uint32_t kErrorSemTimeout = 121;
-inline constexpr std::uint32_t kErrorInvalidName = 123; // a pipe name with "/", ".." or nothing
-inline constexpr std::uint32_t kErrorFilenameTooLong = 206;
-inline constexpr std::uint32_t kErrorPipeBusy = 231; // all pipe instances busy (a full backlog)
-inline constexpr std::uint32_t kErrorNoData = 232;   // the other end closed (write)
-inline constexpr std::uint32_t kErrorMoreData = 234;
-inline constexpr std::uint32_t kWaitTimeout = 258; // a time limit ran out
-
-// A pipe end or listener: a file descriptor on POSIX, a HANDLE on Windows.
-using PipeHandle = std::intptr_t;
-inline constexpr PipeHandle kInvalidPipeHandle = -1;
-
-// Outcome of opening or accepting a pipe: a valid handle, or kInvalidPipeHandle and the error.
-struct PipeOpenResult
-{
-    PipeHandle handle = kInvalidPipeHandle;
-    std::uint32_t error = kErrorSuccess;
-};
-
-// Outcome of one read or write: ok, or the error; bytes moved in either case.
-struct PipeIoResult
-{
-    bool ok = false;
-    std::size_t bytes = 0;
-    std::uint32_t error = kErrorSuccess;
-};
 
 // A read-only view of a whole file, unmapped when destroyed. An empty file gives an open, empty view.
 class MappedFile
@@ -101,16 +67,6 @@ public:
     // Closes a pipe end (client or accepted server end); an invalid handle is ignored.
     virtual void closePipe(PipeHandle handle) = 0;
 
-    // --- pipe server (for the Kalmora stand-in and tests) ---
-
-    // Offers the pipe NAME with room for `backlog` waiting clients; replaces a stale socket of that name.
-    // Error 5 when a live server already offers it, 123 for an invalid name.
-    [[nodiscard]] virtual PipeOpenResult listenPipe(std::string_view name, int backlog) = 0;
-    // Waits up to timeoutMs (negative: without limit) for the next client; error 258 when none came.
-    [[nodiscard]] virtual PipeOpenResult acceptPipe(PipeHandle listener, int timeoutMs) = 0;
-    // Stops offering the pipe: closes the listener and removes its name.
-    virtual void closeListener(PipeHandle listener) = 0;
-
     // --- processes, time ---
 
     [[nodiscard]] virtual std::uint32_t currentProcessId() = 0;
@@ -138,6 +94,3 @@ public:
 [[nodiscard]] IPlatform& systemPlatform();
 // Installs a test platform; nullptr restores the system's. Not thread-safe: call while no pipe traffic runs.
 void setPlatformForTesting(IPlatform* replacement);
-
-// True for a pipe name that cannot reach outside the pipes folder: not empty, no "/", "\", "..", or NUL.
-[[nodiscard]] bool isValidPipeName(std::string_view name);

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "common/retry_wait.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,48 +13,14 @@
 #include <tlhelp32.h>
 #include <winnetwk.h>
 
+#include "platform/win32_pipe.h"
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Polling step of a listener that waits for a client with a time limit.
-constexpr DWORD kAcceptPollMs = 10;
-// Buffer sizes of a server's pipe instance.
-constexpr DWORD kPipeBufferSize = 65536;
-
-std::string pipePath(std::string_view name)
-{
-    return std::string("\\\\.\\pipe\\") + std::string(name);
-}
-
-HANDLE asHandle(PipeHandle handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
-
-PipeHandle fromHandle(HANDLE handle)
-{
-    return reinterpret_cast<PipeHandle>(handle);
-}
-
-// A listening pipe: its name and the instance that waits for the next client.
-struct Listener
-{
-    std::string path;
-    HANDLE instance = INVALID_HANDLE_VALUE;
-};
-
-// A new instance in non-blocking connect mode, so that waiting for a client can be given a time limit.
-HANDLE createInstance(const std::string& path, bool first)
-{
-    DWORD openMode = PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-    return ::CreateNamedPipeA(path.c_str(), openMode,
-                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                              PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, nullptr);
-}
 
 void releaseView(const char* data, std::size_t, std::intptr_t)
 {
@@ -125,56 +93,6 @@ public:
             ::CloseHandle(asHandle(handle));
     }
 
-    PipeOpenResult listenPipe(std::string_view name, int) override
-    {
-        if (!isValidPipeName(name))
-            return {kInvalidPipeHandle, kErrorInvalidName};
-        auto listener = std::make_unique<Listener>();
-        listener->path = pipePath(name);
-        listener->instance = createInstance(listener->path, true);
-        if (listener->instance == INVALID_HANDLE_VALUE)
-            return {kInvalidPipeHandle, ::GetLastError()};
-        return {reinterpret_cast<PipeHandle>(listener.release()), kErrorSuccess};
-    }
-
-    PipeOpenResult acceptPipe(PipeHandle listenerHandle, int timeoutMs) override
-    {
-        auto* listener = reinterpret_cast<Listener*>(listenerHandle);
-        if (!listener || listener->instance == INVALID_HANDLE_VALUE)
-            return {kInvalidPipeHandle, kErrorInvalidHandle};
-        const ULONGLONG start = ::GetTickCount64();
-        for (;;) {
-            // In non-blocking mode ConnectNamedPipe returns at once: ERROR_PIPE_CONNECTED when a client came.
-            // TRUE only says that the instance is ready for a client, so it counts as still listening.
-            const BOOL ready = ::ConnectNamedPipe(listener->instance, nullptr);
-            const DWORD error = ready ? ERROR_PIPE_LISTENING : ::GetLastError();
-            // ERROR_NO_DATA: a client came and has left again. Like a queued connection on POSIX it is still
-            // handed over, so what it wrote is read before the server sees the closed end.
-            if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
-                HANDLE client = listener->instance;
-                DWORD mode = PIPE_READMODE_BYTE | PIPE_WAIT;
-                ::SetNamedPipeHandleState(client, &mode, nullptr, nullptr);
-                listener->instance = createInstance(listener->path, false);
-                return {fromHandle(client), kErrorSuccess};
-            }
-            if (error != ERROR_PIPE_LISTENING)
-                return {kInvalidPipeHandle, error};
-            if (timeoutMs >= 0 && ::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs))
-                return {kInvalidPipeHandle, kWaitTimeout};
-            ::Sleep(kAcceptPollMs);
-        }
-    }
-
-    void closeListener(PipeHandle listenerHandle) override
-    {
-        auto* listener = reinterpret_cast<Listener*>(listenerHandle);
-        if (!listener || listenerHandle == kInvalidPipeHandle)
-            return;
-        if (listener->instance != INVALID_HANDLE_VALUE)
-            ::CloseHandle(listener->instance);
-        delete listener;
-    }
-
     std::uint32_t currentProcessId() override { return ::GetCurrentProcessId(); }
 
     std::uint32_t parentProcessId() override
@@ -198,7 +116,7 @@ public:
 
     std::uint64_t tickMs() override { return ::GetTickCount64(); }
 
-    void sleepMs(std::uint32_t ms) override { ::Sleep(ms); }
+    void sleepMs(std::uint32_t ms) override { sleepFor(std::chrono::milliseconds(ms)); }
 
     std::string fullPathName(std::string_view path) override
     {

@@ -70,7 +70,7 @@ std::string exemptionItemFor(std::string_view tax0CodeId)
 void fillFormFromRecord(const TCustomerSetup& record, const TKMJSONObject& order, FormValues& form)
 {
     form.attachments.clear();
-    for (const std::string& line : SplitAttachmentList(record.Attachments)) {
+    for (const std::string& line : splitAttachmentList(record.Attachments)) {
         if (IsAcceptedFile(line) || IsUrlFile(line))
             form.attachments.push_back(line);
     }

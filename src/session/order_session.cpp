@@ -6,6 +6,7 @@
 
 #include "billing/billing_query.h"
 #include "common/date_value.h"
+#include "common/local_clock.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "common/folder_end.h"
@@ -17,9 +18,11 @@
 #include "session/notes_lines.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
+#include "writer/check_table.h"
 #include "writer/create_xrechnung.h"
 #include "writer/field_validators.h"
 #include "writer/header_block.h"
+#include "writer/invoice_number.h"
 #include "writer/tax_totals.h"
 
 namespace fs = std::filesystem;
@@ -84,11 +87,11 @@ std::string notesFromFile(const std::string& bytes)
 // The billing references that the last load prepared, kept while a re-activation looks at another order.
 struct BillingState
 {
-    std::vector<TBillingRow> rows = BillingTable();
+    std::vector<BillingRow> rows = billingTable();
     std::string prefixLength = InvoiceNumberPrefixLength();
     void restore() const
     {
-        BillingTable() = rows;
+        billingTable() = rows;
         InvoiceNumberPrefixLength() = prefixLength;
     }
 };
@@ -96,8 +99,8 @@ struct BillingState
 void resetPerOrderState()
 {
     ResetCurrentOrderDocument();
-    ResetXMLExceptionChecks();
-    BillingTable().clear();
+    resetXMLExceptionChecks();
+    billingTable().clear();
     InvoiceNumberPrefixLength().clear();
     AdvancePayment() = TAdvancePayment{};
 }
@@ -157,7 +160,7 @@ void OrderSession::loadFromFiles(const std::string& databaseFolder, const fs::pa
     m_database = withFolderEnd(databaseFolder);
     m_orderFile = orderFile;
     m_ownsOrderFile = false;
-    BillingTable().clear();
+    billingTable().clear();
     InvoiceNumberPrefixLength().clear();
     try {
         order().Load(orderFile, true);
@@ -311,7 +314,7 @@ GenerateOutcome OrderSession::generate()
         deleteFileRetry(m_invoiceFile, false);
         saveOrFail(m_invoiceFile, invoiceText);
         saveRecords();
-        m_form.attachments = SplitAttachmentList(m_customer.Attachments);
+        m_form.attachments = splitAttachmentList(m_customer.Attachments);
         const fs::path source = m_orderFolder / "kalmora" / "source.json";
         if (SaveJSONFile(source, order().Document(), true))
             (void)copyFileRetry(source, BackupPathOf(source));

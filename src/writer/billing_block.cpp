@@ -1,6 +1,7 @@
 #include "writer/billing_block.h"
 
 #include "writer/header_block.h"
+#include "writer/invoice_number.h"
 #include "writer/text_rules.h"
 
 namespace {
@@ -23,33 +24,25 @@ std::string referenceBlock(const std::string& number, const std::string& isoDate
 
 } // namespace
 
-std::vector<TBillingRow>& BillingTable()
+std::vector<BillingRow>& billingTable()
 {
-    static std::vector<TBillingRow> table;
+    static std::vector<BillingRow> table;
     return table;
 }
 
-std::string BilledInvoiceNumber(const std::string& invoiceNumber)
+std::string billedInvoiceNumber(const std::string& invoiceNumber)
 {
-    const int prefix = InvoiceNumberPrefixCount();
-    std::string number = invoiceNumber;
-    if (prefix > 0 && static_cast<std::size_t>(prefix) < invoiceNumber.size())
-        number = invoiceNumber.substr(static_cast<std::size_t>(prefix));
-    std::string escaped = XMLText(number);
-    // Dropping the prefix may leave only blanks; an empty identifier would make the invoice invalid.
-    if (escaped.empty())
-        escaped = XMLText(invoiceNumber);
-    return escaped;
+    return invoiceNumberWithoutPrefix(invoiceNumber);
 }
 
-void AppendBillingReferences(XmlLines& lines, TKMJSONObject& /*order*/,
+void appendBillingReferences(XmlLines& lines, TKMJSONObject& /*order*/,
                              std::string& billedInvoiceNumbers)
 {
     billedInvoiceNumbers.clear();
     std::string collected;
     std::string separator;
-    for (const TBillingRow& row : BillingTable()) {
-        const std::string number = BilledInvoiceNumber(row.InvoiceNumber);
+    for (const BillingRow& row : billingTable()) {
+        const std::string number = billedInvoiceNumber(row.InvoiceNumber);
         if (number.empty())
             continue;
         billedInvoiceNumbers += " " + number;

@@ -58,7 +58,7 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     AppendInvoicePeriod(lines, customer);
     AppendOrderReference(lines, customer);
     std::string billedInvoiceNumbers;
-    AppendBillingReferences(lines, order, billedInvoiceNumbers);
+    appendBillingReferences(lines, order, billedInvoiceNumbers);
     AppendOriginatorReference(lines, customer);
     AppendContractReference(lines, customer);
     AppendAttachmentBlocks(lines, customer.Attachments, attachmentFolder);

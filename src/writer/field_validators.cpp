@@ -5,6 +5,7 @@
 
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/local_clock.h"
 #include "common/text_scan.h"
 #include "model/settings.h"
 #include "writer/code_tables.h"
@@ -294,19 +295,24 @@ bool CheckVatIdStrict(const std::string& value, std::string& cleaned)
 bool CheckOwnVatId(const std::string& value, std::string& cleaned)
 {
     const bool formatValid = VatIdFormat(value, cleaned);
-    const bool accepted = formatValid && (!cleaned.empty() || sellerHasTaxNumber());
-    if (!accepted)
-        XMLExceptionChecks()[kSlotOwnVatId].Msg = formatValid ? kMsgBothTaxFieldsEmpty : kMsgOwnVatIdMalformed;
-    return accepted;
+    return formatValid && (!cleaned.empty() || sellerHasTaxNumber());
+}
+
+std::string ownVatIdRejection(const std::string& value)
+{
+    std::string cleaned;
+    return VatIdFormat(value, cleaned) ? kMsgBothTaxFieldsEmpty : kMsgOwnVatIdMalformed;
 }
 
 bool CheckTaxNumber(const std::string& value, std::string& cleaned)
 {
     cleaned = TrimText(value);
-    const bool accepted = !cleaned.empty() || sellerHasVatId();
-    if (!accepted)
-        XMLExceptionChecks()[kSlotOwnTaxNumber].Msg = kMsgBothTaxFieldsEmpty;
-    return accepted;
+    return !cleaned.empty() || sellerHasVatId();
+}
+
+std::string taxNumberRejection()
+{
+    return kMsgBothTaxFieldsEmpty;
 }
 
 bool CheckSellerIdentification(const std::string& value, std::string& cleaned)
@@ -478,51 +484,4 @@ bool CheckInvoicePeriod(const std::string& value, std::string& cleaned)
     if (period.End != 0)
         cleaned += " " + dateToGermanText(period.End);
     return period.Accepted;
-}
-
-TXMLExceptionCheckTable StandardXMLExceptionChecks()
-{
-    TXMLExceptionCheckTable table;
-    auto set = [&table](int slot, TXMLCheck check, const char* message) {
-        table[static_cast<std::size_t>(slot)] = {std::move(check), message};
-    };
-    set(kSlotSellerIdentification, CheckSellerIdentification,
-        "Wenn Sie keine Kennung angeben, muss Ihre UmsatzsteuerID angegeben werden (Seite Ihre Daten).");
-    set(kSlotOrderReference, CheckTrimmed, "");
-    set(kSlotOriginatorReference, CheckTrimmed, "");
-    set(kSlotContractReference, CheckTrimmed, "");
-    set(kSlotProjectReference, CheckTrimmed, "");
-    set(kSlotBuyerReference, CheckLeitwegId,
-        "Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: 04011000-1234512345-06 .");
-    set(kSlotInvoicePeriod, CheckInvoicePeriod,
-        "Abrechnungszeitraum ist falsch. Beispiel 01.01.2020 13.05.2020 oder nur ein Datum. 2. Datum muss "
-        "gr\xf6\xdf"
-        "er als 1. Datum sein.");
-    set(kSlotBuyerCompany, CheckNotEmpty, "Kunde Name der Firma fehlt.");
-    set(kSlotBuyerStreet, CheckNotEmpty,
-        "Kunde Stra\xdf"
-        "e fehlt.");
-    set(kSlotBuyerCity, CheckNotEmpty, "Kunde Ort fehlt.");
-    set(kSlotBuyerPostalCode, CheckNotEmpty, "Kunde Postleitzahl fehlt.");
-    set(kSlotCustomerTelephone, CheckPhone, " Kunde Telefonnummer ist falsch.");
-    set(kSlotCustomerEMail, CheckEMail, "Kunde Email ist falsch.");
-    set(kSlotCustomerVatId, CheckVatId, "Kunde UID(Steuernummer) fehlt, oder ist falsch.");
-    set(kSlotIBAN, CheckIBAN, "Ihre IBAN ist falsch.");
-    set(kSlotAccountHolder, CheckNotEmpty, "Kontoinhaber fehlt.");
-    set(kSlotBIC, CheckBIC, "Ihre BIC ist falsch.");
-    set(kSlotOwnStreet, CheckNotEmpty,
-        "Ihre Stra\xdf"
-        "e fehlt.");
-    set(kSlotOwnAdditionalStreet, CheckTrimmed, "");
-    set(kSlotOwnPostalCode, CheckPostalCode, "Ihre Postleitzahl fehlt.");
-    set(kSlotOwnCity, CheckNotEmpty, "Ihr Ort fehlt.");
-    set(kSlotOwnCountryCode, CheckOwnCountry, "Ihr Landeskennzeichen fehlt oder ist falsch (DE).");
-    set(kSlotOwnVatId, CheckOwnVatId, "Ihre UID(Steuernummer) fehlt, oder ist falsch.");
-    set(kSlotOwnTaxNumber, CheckTaxNumber, "");
-    set(kSlotOwnTelephone, CheckPhone, "Ihre Telefonnummer fehlt.");
-    set(kSlotOwnEMail, CheckEMail, "Ihre Email fehlt.");
-    set(kSlotOwnCompanyName, CheckNotEmpty, "Ihr Firmenname fehlt.");
-    set(kSlotOwnContactName, CheckNotEmpty, "Ihr Name fehlt.");
-    set(kSlotSalesOrderID, CheckTrimmed, "");
-    return table;
 }

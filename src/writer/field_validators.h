@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "common/date_value.h"
-#include "writer/xml_exception.h"
 
 class TSelfSetup;
 class TCustomerSetup;
 
-// The checks of the editor fields. Each takes the raw value, writes the value to use into cleaned and
-// returns whether the value is accepted. Only CheckLeitwegId raises (EKMError "Invalid character!").
+// The checks of the editor fields, plain functions without shared state (the editor may call them on every
+// keystroke). Each takes the raw value, writes the value to use into cleaned and returns whether the value is
+// accepted. Only CheckLeitwegId raises (EKMError "Invalid character!").
 
 // Trimmed value; always accepted.
 bool CheckTrimmed(const std::string& value, std::string& cleaned);
@@ -29,12 +29,14 @@ bool VatIdFormat(const std::string& value, std::string& cleaned);
 bool CheckVatId(const std::string& value, std::string& cleaned);
 // VatIdFormat and more than three characters; empty is rejected.
 bool CheckVatIdStrict(const std::string& value, std::string& cleaned);
-// Seller VAT identifier: VatIdFormat, and not empty unless the seller has a tax number. Sets the message
-// of row 22 of the process-wide table when it rejects.
+// Seller VAT identifier: VatIdFormat, and not empty unless the seller has a tax number.
 bool CheckOwnVatId(const std::string& value, std::string& cleaned);
-// Seller tax number: trimmed, and not empty unless the seller has a VAT identifier. Sets the message of
-// row 23 when it rejects.
+// Why CheckOwnVatId rejects value: a malformed identifier, or neither identifier nor tax number.
+[[nodiscard]] std::string ownVatIdRejection(const std::string& value);
+// Seller tax number: trimmed, and not empty unless the seller has a VAT identifier.
 bool CheckTaxNumber(const std::string& value, std::string& cleaned);
+// Why CheckTaxNumber rejects: neither identifier nor tax number.
+[[nodiscard]] std::string taxNumberRejection();
 // Seller identification at the buyer: trimmed; not empty unless the seller has a VAT identifier.
 bool CheckSellerIdentification(const std::string& value, std::string& cleaned);
 // Leitweg-ID: trimmed; accepted when its last two characters are the ISO 7064 MOD 97-10 check digits of
@@ -76,6 +78,3 @@ using TCustomerSetupProvider = std::function<TCustomerSetup*()>;
 void RegisterSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer);
 [[nodiscard]] TSelfSetup* SellerSetupProvider();
 [[nodiscard]] TCustomerSetup* CustomerSetupProvider();
-
-// The standard rows 0-30 of the check table with their checks and German messages.
-[[nodiscard]] TXMLExceptionCheckTable StandardXMLExceptionChecks();

@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "writer/check_table.h"
 #include "writer/field_validators.h"
 #include "writer/rtf_text.h"
 #include "writer/text_rules.h"
@@ -45,22 +46,6 @@ void appendReference(XmlLines& lines, const std::string& value, int slot, const 
 
 } // namespace
 
-std::string& InvoiceNumberPrefixLength()
-{
-    static std::string prefixLength;
-    return prefixLength;
-}
-
-int InvoiceNumberPrefixCount()
-{
-    const std::string text = TrimText(InvoiceNumberPrefixLength());
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return 0;
-    return value;
-}
-
 TDateTime IsoDateOf(std::string_view text)
 {
     // A zone offset ("+01:00", "-0500") is ignored like the "Z" designator: the invoice wants the day
@@ -75,15 +60,7 @@ TDateTime IsoDateOf(std::string_view text)
 
 std::string InvoiceNumber(TKMJSONObject& order)
 {
-    const std::string uid = orderText(order, "UID");
-    const int prefix = InvoiceNumberPrefixCount();
-    std::string number = uid;
-    if (prefix > 0) {
-        number = static_cast<std::size_t>(prefix) < uid.size() ? uid.substr(static_cast<std::size_t>(prefix)) : "";
-        if (number.empty())
-            number = uid;
-    }
-    return XMLText(number);
+    return invoiceNumberWithoutPrefix(orderText(order, "UID"));
 }
 
 void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/date_value.h"
+#include "writer/invoice_number.h"
 #include "writer/xml_lines.h"
 
 class TKMJSONObject;
@@ -13,18 +14,12 @@ class TCustomerSetup;
 // Header elements of the XRechnung document: invoice number, dates, note, buyer reference, invoicing
 // period, the order, originator, contract and project references and the payment identifier.
 
-// The number of leading characters to drop from invoice numbers, as text (Kalmora's setup value 15004);
-// process-wide, set by the billing query of the order load and empty until it ran.
-[[nodiscard]] std::string& InvoiceNumberPrefixLength();
-// The integer that InvoiceNumberPrefixLength() holds, 0 when it holds none.
-[[nodiscard]] int InvoiceNumberPrefixCount();
-
 // Reads an ISO 8601 date or date/time ("yyyy-mm-dd", optionally "Thh:nn", ":ss", ".zzz" and a zone
 // designator, which is ignored); 0 when the text is no valid date.
 [[nodiscard]] TDateTime IsoDateOf(std::string_view text);
 
-// The invoice number: the order's "UID" less the first n characters when InvoiceNumberPrefixLength()
-// holds an integer n > 0 (the whole "UID" when nothing would be left), escaped.
+// The invoice number: the order's "UID" through invoiceNumberWithoutPrefix (less the prefix, escaped; the whole
+// "UID" when nothing would be left).
 [[nodiscard]] std::string InvoiceNumber(TKMJSONObject& order);
 
 // Appends "<cbc:ID>", "   <cbc:IssueDate>" and "   <cbc:DueDate>" ("zz.days" after the issue date, 14 when 0).

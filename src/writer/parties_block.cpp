@@ -4,6 +4,7 @@
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "writer/check_table.h"
 #include "writer/code_tables.h"
 #include "writer/field_validators.h"
 #include "writer/header_block.h"

@@ -11,10 +11,11 @@
 
 #include "common/date_value.h"
 #include "common/error.h"
-#include "hostlink/dataset_writer.h"
 #include "hostlink/query_client.h"
 #include "hostlink/virtual_dataset.h"
 #include "model/kmjson_object.h"
+#include "support/fake_kalmora.h"
+#include "testkit/dataset_writer.h"
 #include "writer/billing_block.h"
 #include "writer/header_block.h"
 
@@ -24,75 +25,50 @@ namespace {
 
 constexpr const char* kPrefixQuery = "SELECT * from Setup where Ident=15004";
 
-std::vector<std::string> splitAt8(const std::string& text)
+void writeFile(const fs::path& file, const std::string& bytes)
 {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == '\x08')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
 }
 
-// A Kalmora that answers "ANYQUERY" from canned results and records every statement it gets.
-class FakeKalmora
+// Kalmora's answer to the prefix query: the setup row 15004 with the prefix.
+std::string setupAnswer(const std::string& prefix, const fs::path& file)
+{
+    TDatasetWriter writer({3, 1});
+    writer.beginRow();
+    writer.addInteger(15004);
+    writer.addText(prefix);
+    writer.endRow();
+    writeFile(file, writer.finish());
+    return "Ident,3,0\r\nStringItem,1,255\r\n";
+}
+
+// Prefix length "2"; the advance invoices R-100 and R-101.
+std::string standardAnswer(const std::string& sql, const fs::path& file)
+{
+    if (sql == kPrefixQuery)
+        return setupAnswer("2", file);
+    TDatasetWriter writer({3, 1, 11});
+    writer.beginRow();
+    writer.addInteger(17);
+    writer.addText("R-100");
+    writer.addNumber(encodeDateTime(2020, 2, 1));
+    writer.endRow();
+    writer.beginRow();
+    writer.addInteger(23);
+    writer.addText("R-101");
+    writer.addNumber(encodeDateTime(2020, 4, 3));
+    writer.endRow();
+    writeFile(file, writer.finish());
+    return "ID,3,0\r\nID_ORDER,1,30\r\nDate,11,0\r\n";
+}
+
+// The shared fake Kalmora, answering by statement with the standard answer until a test sets another.
+class BillingKalmora : public FakeKalmora
 {
 public:
-    using Answer = std::function<std::string(const std::string& sql, const fs::path& resultFile)>;
-
-    FakeKalmora()
-    {
-        setHostCommandForTesting([this](std::string_view command, std::string_view parameters) {
-            if (command != "ANYQUERY")
-                return std::string();
-            const auto parts = splitAt8(std::string(parameters));
-            if (parts.size() != 4)
-                return std::string("bad parameters");
-            statements.push_back(parts[1]);
-            return answer(parts[1], parts[3]);
-        });
-    }
-    ~FakeKalmora() { setHostCommandForTesting({}); }
-
-    std::vector<std::string> statements;
-    Answer answer = [](const std::string& sql, const fs::path& file) { return standardAnswer(sql, file); };
-
-    // Prefix length "2"; the advance invoices R-100 and R-101.
-    static std::string standardAnswer(const std::string& sql, const fs::path& file)
-    {
-        if (sql == kPrefixQuery)
-            return setupAnswer("2", file);
-        TDatasetWriter writer({3, 1, 11});
-        writer.beginRow();
-        writer.addInteger(17);
-        writer.addText("R-100");
-        writer.addNumber(encodeDateTime(2020, 2, 1));
-        writer.endRow();
-        writer.beginRow();
-        writer.addInteger(23);
-        writer.addText("R-101");
-        writer.addNumber(encodeDateTime(2020, 4, 3));
-        writer.endRow();
-        write(file, writer.finish());
-        return "ID,3,0\r\nID_ORDER,1,30\r\nDate,11,0\r\n";
-    }
-    static std::string setupAnswer(const std::string& prefix, const fs::path& file)
-    {
-        TDatasetWriter writer({3, 1});
-        writer.beginRow();
-        writer.addInteger(15004);
-        writer.addText(prefix);
-        writer.endRow();
-        write(file, writer.finish());
-        return "Ident,3,0\r\nStringItem,1,255\r\n";
-    }
-    static void write(const fs::path& file, const std::string& bytes)
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << bytes;
-    }
+    BillingKalmora() { anyQuery = answerByStatement(standardAnswer); }
+    void answerBy(StatementAnswer answer) { anyQuery = answerByStatement(std::move(answer)); }
 };
 
 class BillingQueryTest : public testing::Test
@@ -108,7 +84,7 @@ protected:
     {
         std::error_code error;
         fs::remove_all(m_folder, error);
-        BillingTable().clear();
+        billingTable().clear();
         InvoiceNumberPrefixLength().clear();
     }
     // An order file whose "InfoLines" is the JSON string literal given (already escaped).
@@ -123,7 +99,7 @@ protected:
     void prepare(const fs::path& file) { PrepareBillingReferences(m_order, file, "/db/"); }
 
     fs::path m_folder;
-    FakeKalmora m_kalmora;
+    BillingKalmora m_kalmora;
     TKMJSONObject m_order;
 };
 
@@ -136,15 +112,15 @@ TEST_F(BillingQueryTest, InfoLinesLeadToTheEarlierInvoices)
     EXPECT_EQ(m_kalmora.statements[1], "SELECT ID,ID_ORDER,Date,Status,POT,WW_NETTO,WW_BRUTTO,steuer_high_set  FROM "
                                        "Auftraege where ID in (17,23) and pot=1 and ( STATUS=2 OR  STATUS=4   )");
     EXPECT_EQ(InvoiceNumberPrefixLength(), "2");
-    ASSERT_EQ(BillingTable().size(), 2u);
-    EXPECT_EQ(BillingTable()[0].InvoiceNumber, "R-100");
-    EXPECT_EQ(BillingTable()[0].Date, encodeDateTime(2020, 2, 1));
-    EXPECT_EQ(BillingTable()[1].InvoiceNumber, "R-101");
+    ASSERT_EQ(billingTable().size(), 2u);
+    EXPECT_EQ(billingTable()[0].InvoiceNumber, "R-100");
+    EXPECT_EQ(billingTable()[0].Date, encodeDateTime(2020, 2, 1));
+    EXPECT_EQ(billingTable()[1].InvoiceNumber, "R-101");
     EXPECT_TRUE(m_order.IsValid());
 
     XmlLines lines;
     std::string billed;
-    AppendBillingReferences(lines, m_order, billed);
+    appendBillingReferences(lines, m_order, billed);
     EXPECT_EQ(billed, "100 [01.02.2020] 101 [03.04.2020]");
 }
 
@@ -159,18 +135,18 @@ TEST_F(BillingQueryTest, ComponentStreamInfoLinesAreReadToo)
 
 TEST_F(BillingQueryTest, OrderWithoutInfoLinesOnlyReadsTheSetup)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     prepare(orderFile(R"("")"));
     EXPECT_EQ(m_kalmora.statements, std::vector<std::string>{kPrefixQuery});
     EXPECT_EQ(InvoiceNumberPrefixLength(), "2");
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
 }
 
 TEST_F(BillingQueryTest, UnreachableKalmoraFailsOnTheSetupField)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     InvoiceNumberPrefixLength() = "5";
-    m_kalmora.answer = [](const std::string&, const fs::path&) { return std::string(); };
+    m_kalmora.answerBy([](const std::string&, const fs::path&) { return std::string(); });
     try {
         prepare(orderFile(R"("L1,23\r\n")"));
         FAIL() << "no exception";
@@ -178,28 +154,28 @@ TEST_F(BillingQueryTest, UnreachableKalmoraFailsOnTheSetupField)
         EXPECT_STREQ(error.what(), "Das Feld 'StringItem' wurde nicht gefunden");
     }
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
 }
 
 TEST_F(BillingQueryTest, FailedEarlierInvoiceQueryRaisesItsErrorText)
 {
-    BillingTable() = {{"old", 1}};
-    m_kalmora.answer = [](const std::string& sql, const fs::path& file) {
-        return sql == kPrefixQuery ? FakeKalmora::setupAnswer("2", file) : std::string("no such table: Auftraege");
-    };
+    billingTable() = {{"old", 1}};
+    m_kalmora.answerBy([](const std::string& sql, const fs::path& file) {
+        return sql == kPrefixQuery ? setupAnswer("2", file) : std::string("no such table: Auftraege");
+    });
     try {
         prepare(orderFile(R"("L1,23\r\n")"));
         FAIL() << "no exception";
     } catch (const EKMError& error) {
         EXPECT_STREQ(error.what(), "Error: no such table: Auftraege");
     }
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "2");
 }
 
 TEST_F(BillingQueryTest, InvalidOrderFileRaisesBeforeAnyQuery)
 {
-    BillingTable() = {{"old", 1}};
+    billingTable() = {{"old", 1}};
     InvoiceNumberPrefixLength() = "5";
     EXPECT_THROW(
         {
@@ -213,20 +189,20 @@ TEST_F(BillingQueryTest, InvalidOrderFileRaisesBeforeAnyQuery)
         EKMError);
     EXPECT_TRUE(m_kalmora.statements.empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
 }
 
 TEST_F(BillingQueryTest, NoMatchingAdvanceInvoicesGiveAnEmptyTable)
 {
-    m_kalmora.answer = [](const std::string& sql, const fs::path& file) {
+    m_kalmora.answerBy([](const std::string& sql, const fs::path& file) {
         if (sql == kPrefixQuery)
-            return FakeKalmora::setupAnswer("", file);
-        FakeKalmora::write(file, "");
+            return setupAnswer("", file);
+        writeFile(file, "");
         return std::string("ID,3,0\r\nID_ORDER,1,30\r\nDate,11,0\r\n");
-    };
+    });
     prepare(orderFile(R"("L1,23\r\n")"));
     EXPECT_EQ(m_kalmora.statements.size(), 2u);
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
 }
 

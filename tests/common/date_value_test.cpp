@@ -1,4 +1,5 @@
 #include "common/date_value.h"
+#include "common/local_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "common/file_routines.h"
+#include "testkit/system_env.h"
 
 #include "retry_wait_recorder.h"
 #include "scratch_folder.h"
@@ -128,9 +129,8 @@ TEST_F(FileRoutinesTest, DeleteSucceedsWhenObstacleGoesAwayDuringRetries)
 
 TEST_F(FileRoutinesTest, DeleteRemovesSymlinkNotItsTarget)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
-#endif
+    if (onWindows())
+        GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
     writeFile(m_folder.path() / "target", "keep");
     fs::create_symlink(m_folder.path() / "target", m_folder.path() / "link");
     EXPECT_TRUE(deleteFileRetry(m_folder.path() / "link", false));

@@ -2,7 +2,7 @@
 
 // Helpers for tests of the in-memory table and Kalmora's dataset file.
 
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 
 #include <functional>

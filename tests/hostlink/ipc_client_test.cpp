@@ -233,15 +233,15 @@ TEST(SilentServer, ConnectRunsIntoTheTimeLimit)
     client.SetServerName("silent");
     client.Connect(5000);
     EXPECT_FALSE(client.connected());
-#ifdef _WIN32
-    // WaitNamedPipe itself runs into the limit and fails with ERROR_SEM_TIMEOUT.
-    EXPECT_EQ(client.lastErrorText(), kWaitText);
-    EXPECT_EQ(client.lastErrorCode(), kErrorSemTimeout);
-#else
-    // The POSIX wait reports the end of the time; the client's own time check ends the loop.
-    EXPECT_EQ(client.lastErrorText(), kTimeoutText);
-    EXPECT_EQ(client.lastErrorCode(), kWaitTimeout);
-#endif
+    if (onWindows()) {
+        // WaitNamedPipe itself runs into the limit and fails with ERROR_SEM_TIMEOUT.
+        EXPECT_EQ(client.lastErrorText(), kWaitText);
+        EXPECT_EQ(client.lastErrorCode(), kErrorSemTimeout);
+    } else {
+        // The POSIX wait reports the end of the time; the client's own time check ends the loop.
+        EXPECT_EQ(client.lastErrorText(), kTimeoutText);
+        EXPECT_EQ(client.lastErrorCode(), kWaitTimeout);
+    }
     EXPECT_EQ(platform.waits, (std::vector<std::uint32_t>{5000}));
     EXPECT_EQ(platform.opens, (std::vector<std::uint32_t>{kErrorPipeBusy}));
 

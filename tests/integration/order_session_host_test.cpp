@@ -52,7 +52,7 @@ TEST_F(OrderSessionHostTest, LoadsTheOpenOrderWithItsBillingReferences)
     EXPECT_EQ(session.caption(), "XRechnung Datenbank: " + m_database.string() + "/");
     EXPECT_EQ(session.orderFolder(), m_database / "XRE.Files" / "42");
     EXPECT_EQ(session.form().slots[kSlotOrderReference], "B-2024-17");
-    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_EQ(billingTable().size(), 2u);
     EXPECT_TRUE(fs::exists(session.orderFile())); // kept while the window lives
     const GenerateOutcome outcome = session.generate();
     ASSERT_TRUE(outcome.ok) << outcome.message;
@@ -70,14 +70,14 @@ TEST_F(OrderSessionHostTest, ReloadsTheSameOrderAndIgnoresAnother)
 
     EXPECT_EQ(session.reload(), ReloadOutcome::SameOrderReloaded);
     EXPECT_EQ(session.form().slots[kSlotOrderReference], "getippt"); // typed text survives
-    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_EQ(billingTable().size(), 2u);
 
     TIPCResult result;
     ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-SES", "43", result), "OK");
     EXPECT_EQ(session.reload(), ReloadOutcome::OtherOrder);
     EXPECT_EQ((*session.order().Order())["LUID"].AsText(), luid);
     // Order 43 has no earlier invoices; this window's final invoice keeps its own.
-    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_EQ(billingTable().size(), 2u);
     EXPECT_EQ(answerFilesLeft(), 1u); // only the session's own order file
 }
 
@@ -112,7 +112,7 @@ TEST_F(OrderSessionHostTest, ReloadWithoutKalmoraChangesNothing)
         session.loadFromHost();
     }
     EXPECT_EQ(session.reload(), ReloadOutcome::Failed);
-    EXPECT_EQ(BillingTable().size(), 2u);
+    EXPECT_EQ(billingTable().size(), 2u);
     EXPECT_TRUE(session.order().IsValid());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/date_value.h"
+#include "common/local_clock.h"
 #include "model/kmjson_object.h"
 #include "model_test_support.h"
 

@@ -4,6 +4,8 @@
 // override to inject failures, and a pipe server on a thread that is always stopped.
 
 #include "platform/platform.h"
+#include "testkit/pipe_server.h"
+#include "testkit/system_env.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +18,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pipetest {
-
-#ifdef _WIN32
-// The variables that GetTempPath reads first.
-inline constexpr const char* kTempVariables[] = {"TMP", "TEMP"};
-inline void setVariable(const char* name, const std::string& value)
-{
-    ::_putenv_s(name, value.c_str());
-}
-inline void unsetVariable(const char* name)
-{
-    ::_putenv_s(name, ""); // an empty value removes the variable
-}
-#else
-inline constexpr const char* kTempVariables[] = {"TMPDIR"};
-inline void setVariable(const char* name, const std::string& value)
-{
-    ::setenv(name, value.c_str(), 1);
-}
-inline void unsetVariable(const char* name)
-{
-    ::unsetenv(name);
-}
-#endif
 
 // Points the system's temporary folder (TMPDIR; TMP and TEMP on Windows) at a fresh folder for the life of the
 // object, so the program temporary folder (and on POSIX the pipes folder) is private to the test.
@@ -60,19 +40,19 @@ public:
             if (error)
                 throw std::runtime_error("cannot create " + m_path.string());
         }
-        for (std::size_t i = 0; i < std::size(kTempVariables); ++i) {
-            if (const char* old = std::getenv(kTempVariables[i]))
+        for (std::size_t i = 0; i < m_variables.size(); ++i) {
+            if (const char* old = std::getenv(m_variables[i].c_str()))
                 m_old[i] = old;
-            setVariable(kTempVariables[i], m_path.string());
+            setEnvironmentVariable(m_variables[i], m_path.string());
         }
     }
     ~ScopedTempDir()
     {
-        for (std::size_t i = 0; i < std::size(kTempVariables); ++i) {
+        for (std::size_t i = 0; i < m_variables.size(); ++i) {
             if (m_old[i])
-                setVariable(kTempVariables[i], *m_old[i]);
+                setEnvironmentVariable(m_variables[i], *m_old[i]);
             else
-                unsetVariable(kTempVariables[i]);
+                unsetEnvironmentVariable(m_variables[i]);
         }
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -83,7 +63,8 @@ public:
 
 private:
     std::filesystem::path m_path;
-    std::optional<std::string> m_old[std::size(kTempVariables)];
+    std::vector<std::string> m_variables = temporaryFolderVariables();
+    std::vector<std::optional<std::string>> m_old = std::vector<std::optional<std::string>>(m_variables.size());
 };
 
 // Forwards every operation to the operating system; tests override single operations.
@@ -104,12 +85,6 @@ public:
         return os().writePipe(handle, data, size);
     }
     void closePipe(PipeHandle handle) override { os().closePipe(handle); }
-    PipeOpenResult listenPipe(std::string_view name, int backlog) override { return os().listenPipe(name, backlog); }
-    PipeOpenResult acceptPipe(PipeHandle listener, int timeoutMs) override
-    {
-        return os().acceptPipe(listener, timeoutMs);
-    }
-    void closeListener(PipeHandle listener) override { os().closeListener(listener); }
     std::uint32_t currentProcessId() override { return os().currentProcessId(); }
     std::uint32_t parentProcessId() override { return os().parentProcessId(); }
     std::uint64_t tickMs() override { return os().tickMs(); }
@@ -145,7 +120,7 @@ public:
 
     TestPipeServer(std::string name, Handler handler, int backlog = 8) : m_handler(std::move(handler))
     {
-        PipeOpenResult listener = systemPlatform().listenPipe(name, backlog);
+        PipeOpenResult listener = listenPipe(name, backlog);
         if (listener.handle == kInvalidPipeHandle)
             throw std::runtime_error("listenPipe failed: " + std::to_string(listener.error));
         m_listener = listener.handle;
@@ -161,7 +136,7 @@ public:
             for (;;) {
                 // After stop() one last look without waiting: a client that connected just before is served.
                 const bool last = m_stop;
-                PipeOpenResult client = systemPlatform().acceptPipe(m_listener, last ? 0 : 10);
+                PipeOpenResult client = acceptPipe(m_listener, last ? 0 : 10);
                 if (client.handle != kInvalidPipeHandle) {
                     ++m_connections;
                     m_handler(client.handle);
@@ -179,7 +154,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
         if (m_listener != kInvalidPipeHandle)
-            systemPlatform().closeListener(m_listener);
+            closeListener(m_listener);
         m_listener = kInvalidPipeHandle;
     }
 

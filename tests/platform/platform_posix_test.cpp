@@ -38,7 +38,7 @@ PipeHandle mustOpen(std::string_view name)
 
 PipeHandle mustAccept(PipeHandle listener)
 {
-    PipeOpenResult r = os().acceptPipe(listener, 5000);
+    PipeOpenResult r = acceptPipe(listener, 5000);
     EXPECT_NE(r.handle, kInvalidPipeHandle) << "error " << r.error;
     return r.handle;
 }
@@ -77,7 +77,7 @@ TEST_P(PipeNameTest, ValidatesBeforeTheFileSystem)
         ScopedTempDir temp;
         EXPECT_EQ(os().openPipe(c.name).error, kErrorInvalidName);
         EXPECT_EQ(os().waitPipe(c.name, 10), kErrorInvalidName);
-        EXPECT_EQ(os().listenPipe(c.name, 1).error, kErrorInvalidName);
+        EXPECT_EQ(listenPipe(c.name, 1).error, kErrorInvalidName);
     }
 }
 
@@ -106,37 +106,37 @@ TEST_F(PosixPipeTest, StaleSocketIsFileNotFoundAndIsReplacedByANewServer)
     EXPECT_EQ(os().openPipe("stale").error, kErrorFileNotFound);
     EXPECT_EQ(os().waitPipe("stale", 60000), kErrorFileNotFound);
 
-    PipeOpenResult listener = os().listenPipe("stale", 1);
+    PipeOpenResult listener = listenPipe("stale", 1);
     ASSERT_NE(listener.handle, kInvalidPipeHandle);
     PipeHandle client = mustOpen("stale");
     os().closePipe(client);
-    os().closeListener(listener.handle);
+    closeListener(listener.handle);
     EXPECT_FALSE(std::filesystem::exists(path)) << "closing the listener removes the socket";
 }
 
 TEST_F(PosixPipeTest, SecondServerOfTheSameNameIsRefused)
 {
-    PipeOpenResult first = os().listenPipe("twice", 1);
+    PipeOpenResult first = listenPipe("twice", 1);
     ASSERT_NE(first.handle, kInvalidPipeHandle);
-    EXPECT_EQ(os().listenPipe("twice", 1).error, kErrorAccessDenied);
-    os().closeListener(first.handle);
+    EXPECT_EQ(listenPipe("twice", 1).error, kErrorAccessDenied);
+    closeListener(first.handle);
 }
 
 TEST_F(PosixPipeTest, PipesFolderIsPrivate)
 {
-    PipeOpenResult listener = os().listenPipe("private", 1);
+    PipeOpenResult listener = listenPipe("private", 1);
     ASSERT_NE(listener.handle, kInvalidPipeHandle);
     struct stat info
     {
     };
     ASSERT_EQ(::stat((programTempFolder() / "pipes").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    os().closeListener(listener.handle);
+    closeListener(listener.handle);
 }
 
 TEST_F(PosixPipeTest, BytesTravelBothWaysAndAClosedPeerIsReported)
 {
-    PipeOpenResult listener = os().listenPipe("echo", 1);
+    PipeOpenResult listener = listenPipe("echo", 1);
     ASSERT_NE(listener.handle, kInvalidPipeHandle);
     PipeHandle client = mustOpen("echo");
     PipeHandle server = mustAccept(listener.handle);
@@ -161,12 +161,12 @@ TEST_F(PosixPipeTest, BytesTravelBothWaysAndAClosedPeerIsReported)
     EXPECT_FALSE(written.ok);
     EXPECT_EQ(written.error, kErrorNoData);
     os().closePipe(client);
-    os().closeListener(listener.handle);
+    closeListener(listener.handle);
 }
 
 TEST_F(PosixPipeTest, FullBacklogIsBusyAndTheWaitHandsOverOneConnection)
 {
-    PipeOpenResult listener = os().listenPipe("busy", 0);
+    PipeOpenResult listener = listenPipe("busy", 0);
     ASSERT_NE(listener.handle, kInvalidPipeHandle);
     PipeHandle filler = mustOpen("busy"); // fills the backlog of a listener that does not accept
     EXPECT_EQ(os().openPipe("busy").error, kErrorPipeBusy);
@@ -179,7 +179,7 @@ TEST_F(PosixPipeTest, FullBacklogIsBusyAndTheWaitHandsOverOneConnection)
     EXPECT_EQ(os().waitPipe("busy", 5000), kErrorSuccess);
     PipeHandle client = mustOpen("busy");
     PipeHandle second = mustAccept(listener.handle);
-    EXPECT_EQ(os().acceptPipe(listener.handle, 0).error, kWaitTimeout) << "no stray connection";
+    EXPECT_EQ(acceptPipe(listener.handle, 0).error, kWaitTimeout) << "no stray connection";
     ASSERT_TRUE(os().writePipe(client, "!", 1).ok);
     char c = 0;
     EXPECT_TRUE(os().readPipe(second, &c, 1).ok);
@@ -187,22 +187,22 @@ TEST_F(PosixPipeTest, FullBacklogIsBusyAndTheWaitHandsOverOneConnection)
 
     for (PipeHandle h : {filler, first, client, second})
         os().closePipe(h);
-    os().closeListener(listener.handle);
+    closeListener(listener.handle);
 }
 
 TEST_F(PosixPipeTest, AcceptWithoutClientTimesOut)
 {
-    PipeOpenResult listener = os().listenPipe("quiet", 1);
+    PipeOpenResult listener = listenPipe("quiet", 1);
     ASSERT_NE(listener.handle, kInvalidPipeHandle);
-    EXPECT_EQ(os().acceptPipe(listener.handle, 0).error, kWaitTimeout);
-    os().closeListener(listener.handle);
+    EXPECT_EQ(acceptPipe(listener.handle, 0).error, kWaitTimeout);
+    closeListener(listener.handle);
 }
 
 TEST_F(PosixPipeTest, OverlongSocketPathIsRefused)
 {
     const std::string name(200, 'n');
     EXPECT_EQ(os().openPipe(name).error, kErrorFilenameTooLong);
-    EXPECT_EQ(os().listenPipe(name, 1).error, kErrorFilenameTooLong);
+    EXPECT_EQ(listenPipe(name, 1).error, kErrorFilenameTooLong);
 }
 
 TEST_F(PosixPipeTest, InvalidHandlesAreReported)
@@ -210,9 +210,9 @@ TEST_F(PosixPipeTest, InvalidHandlesAreReported)
     char c = 0;
     EXPECT_EQ(os().readPipe(kInvalidPipeHandle, &c, 1).error, kErrorInvalidHandle);
     EXPECT_EQ(os().writePipe(kInvalidPipeHandle, &c, 1).error, kErrorInvalidHandle);
-    EXPECT_EQ(os().acceptPipe(kInvalidPipeHandle, 0).error, kErrorInvalidHandle);
+    EXPECT_EQ(acceptPipe(kInvalidPipeHandle, 0).error, kErrorInvalidHandle);
     os().closePipe(kInvalidPipeHandle);
-    os().closeListener(kInvalidPipeHandle);
+    closeListener(kInvalidPipeHandle);
 }
 
 // --- injected system call failures ---
@@ -275,7 +275,7 @@ protected:
     {
         g_real = realPosixSyscalls();
         m_table = g_real;
-        PipeOpenResult listener = os().listenPipe("inject", 1);
+        PipeOpenResult listener = listenPipe("inject", 1);
         ASSERT_NE(listener.handle, kInvalidPipeHandle);
         m_listener = listener.handle;
         m_client = mustOpen("inject");
@@ -286,7 +286,7 @@ protected:
         setPosixSyscallsForTesting(nullptr);
         os().closePipe(m_client);
         os().closePipe(m_server);
-        os().closeListener(m_listener);
+        closeListener(m_listener);
     }
     void install() { setPosixSyscallsForTesting(&m_table); }
 
@@ -348,7 +348,7 @@ TEST_F(SyscallInjectionTest, InterruptedPollOfAcceptContinues)
     m_table.poll = &interruptedPoll;
     install();
     g_interruptsLeft = 2;
-    EXPECT_EQ(os().acceptPipe(m_listener, 0).error, kWaitTimeout);
+    EXPECT_EQ(acceptPipe(m_listener, 0).error, kWaitTimeout);
     EXPECT_EQ(g_interruptsLeft, 0);
 }
 

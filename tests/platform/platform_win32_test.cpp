@@ -116,7 +116,7 @@ TEST(Win32PipeClient, InvalidNamesAreRefusedBeforeTheSystem)
     for (const std::string name : {"", "a\\b", "a/b", "..", "x..y"}) {
         EXPECT_EQ(os().openPipe(name).error, kErrorInvalidName) << name;
         EXPECT_EQ(os().waitPipe(name, 1), kErrorInvalidName) << name;
-        EXPECT_EQ(os().listenPipe(name, 1).error, kErrorInvalidName) << name;
+        EXPECT_EQ(listenPipe(name, 1).error, kErrorInvalidName) << name;
     }
 }
 
@@ -140,13 +140,13 @@ TEST(Win32PipeClient, BusyInstanceIsPipeBusyAndTheWaitTimesOut)
 TEST(Win32PipeListener, AcceptsClientsOneAfterTheOtherWithoutAGap)
 {
     const std::string name = uniquePipeName("listener");
-    PipeOpenResult listener = os().listenPipe(name, 1);
+    PipeOpenResult listener = listenPipe(name, 1);
     ASSERT_NE(listener.handle, kInvalidPipeHandle) << "error " << listener.error;
-    EXPECT_EQ(os().acceptPipe(listener.handle, 0).error, kWaitTimeout) << "no client yet";
+    EXPECT_EQ(acceptPipe(listener.handle, 0).error, kWaitTimeout) << "no client yet";
 
     PipeOpenResult client = os().openPipe(name);
     ASSERT_NE(client.handle, kInvalidPipeHandle) << "error " << client.error;
-    PipeOpenResult served = os().acceptPipe(listener.handle, 5000);
+    PipeOpenResult served = acceptPipe(listener.handle, 5000);
     ASSERT_NE(served.handle, kInvalidPipeHandle) << "error " << served.error;
     // The next instance is ready as soon as a client was accepted.
     PipeOpenResult next = os().openPipe(name);
@@ -162,21 +162,21 @@ TEST(Win32PipeListener, AcceptsClientsOneAfterTheOtherWithoutAGap)
     os().closePipe(next.handle);
     os().closePipe(client.handle);
     os().closePipe(served.handle);
-    os().closeListener(listener.handle);
+    closeListener(listener.handle);
     EXPECT_EQ(os().openPipe(name).error, kErrorFileNotFound) << "the name is gone with the listener";
 }
 
 TEST(Win32PipeListener, AClientThatLeftBeforeTheAcceptIsHandedOverWithItsBytes)
 {
     const std::string name = uniquePipeName("left");
-    PipeOpenResult listener = os().listenPipe(name, 1);
+    PipeOpenResult listener = listenPipe(name, 1);
     ASSERT_NE(listener.handle, kInvalidPipeHandle) << "error " << listener.error;
     PipeOpenResult client = os().openPipe(name);
     ASSERT_NE(client.handle, kInvalidPipeHandle) << "error " << client.error;
     ASSERT_TRUE(os().writePipe(client.handle, "last words", 10).ok);
     os().closePipe(client.handle);
 
-    PipeOpenResult served = os().acceptPipe(listener.handle, 5000);
+    PipeOpenResult served = acceptPipe(listener.handle, 5000);
     ASSERT_NE(served.handle, kInvalidPipeHandle) << "error " << served.error;
     PipeIoResult last;
     EXPECT_EQ(readCount(served.handle, 10, last), "last words");
@@ -185,7 +185,7 @@ TEST(Win32PipeListener, AClientThatLeftBeforeTheAcceptIsHandedOverWithItsBytes)
     EXPECT_FALSE(end.ok);
     EXPECT_EQ(end.error, kErrorBrokenPipe);
     os().closePipe(served.handle);
-    os().closeListener(listener.handle);
+    closeListener(listener.handle);
 }
 
 TEST(Win32PipeListener, SecondServerOfTheSameNameIsRefused)
@@ -193,12 +193,12 @@ TEST(Win32PipeListener, SecondServerOfTheSameNameIsRefused)
     if (pipetest::runsUnderWine())
         GTEST_SKIP() << "Wine 8 creates a second instance despite FILE_FLAG_FIRST_PIPE_INSTANCE";
     const std::string name = uniquePipeName("twice");
-    PipeOpenResult first = os().listenPipe(name, 1);
+    PipeOpenResult first = listenPipe(name, 1);
     ASSERT_NE(first.handle, kInvalidPipeHandle) << "error " << first.error;
-    PipeOpenResult second = os().listenPipe(name, 1);
+    PipeOpenResult second = listenPipe(name, 1);
     EXPECT_EQ(second.handle, kInvalidPipeHandle);
     EXPECT_EQ(second.error, kErrorAccessDenied);
-    os().closeListener(first.handle);
+    closeListener(first.handle);
 }
 
 struct FullPathCase

@@ -11,6 +11,7 @@
 
 #include "../common/scratch_folder.h"
 #include "common/date_value.h"
+#include "common/local_clock.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 #include "model/setup_paths.h"
@@ -19,6 +20,7 @@
 #include "support/order_file.h"
 #include "writer/billing_block.h"
 #include "writer/header_block.h"
+#include "writer/invoice_number.h"
 
 namespace fs = std::filesystem;
 
@@ -273,12 +275,12 @@ TEST_F(OrderSessionTest, ANewSessionStartsWithoutTheLastOnesState)
     {
         OrderSession session;
         session.loadFromFiles(databaseText(), sampleOrder(1001));
-        BillingTable().push_back({"2024-0017", 0});
+        billingTable().push_back({"2024-0017", 0});
         InvoiceNumberPrefixLength() = "3";
     }
     OrderSession session;
     EXPECT_FALSE(session.order().IsValid());
-    EXPECT_TRUE(BillingTable().empty());
+    EXPECT_TRUE(billingTable().empty());
     EXPECT_TRUE(InvoiceNumberPrefixLength().empty());
     EXPECT_THROW(OrderSession second, std::logic_error);
 }

@@ -19,7 +19,7 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        BillingTable().clear();
+        billingTable().clear();
         InvoiceNumberPrefixLength().clear();
     }
     struct Result
@@ -31,7 +31,7 @@ protected:
     {
         Result result;
         result.lines.push_back("before");
-        AppendBillingReferences(result.lines, m_order, result.billed);
+        appendBillingReferences(result.lines, m_order, result.billed);
         return result;
     }
     TKMJSONObject m_order;
@@ -40,7 +40,7 @@ protected:
 TEST_F(BillingBlockTest, TwoEarlierInvoicesGiveTwoBlocksDividedByAnEmptyLine)
 {
     InvoiceNumberPrefixLength() = "2";
-    BillingTable() = {{"R-100", encodeDateTime(2020, 2, 1)}, {"R-101", encodeDateTime(2020, 4, 3, 13, 30)}};
+    billingTable() = {{"R-100", encodeDateTime(2020, 2, 1)}, {"R-101", encodeDateTime(2020, 4, 3, 13, 30)}};
 
     const Result result = run();
 
@@ -71,13 +71,13 @@ TEST_F(BillingBlockTest, EmptyTableAppendsNothing)
 
 TEST_F(BillingBlockTest, BilledNumbersAreResetByEveryRun)
 {
-    BillingTable() = {{"R-1", encodeDateTime(2021, 1, 2)}};
+    billingTable() = {{"R-1", encodeDateTime(2021, 1, 2)}};
     XmlLines lines;
     std::string billed = "left over";
-    AppendBillingReferences(lines, m_order, billed);
+    appendBillingReferences(lines, m_order, billed);
     EXPECT_EQ(billed, "R-1 [02.01.2021]");
-    BillingTable().clear();
-    AppendBillingReferences(lines, m_order, billed);
+    billingTable().clear();
+    appendBillingReferences(lines, m_order, billed);
     EXPECT_EQ(billed, "");
 }
 
@@ -119,7 +119,7 @@ protected:
 TEST_P(BilledInvoiceNumberTest, DropsThePrefixAndEscapes)
 {
     InvoiceNumberPrefixLength() = GetParam().prefixLength;
-    EXPECT_EQ(BilledInvoiceNumber(GetParam().invoiceNumber), GetParam().expected);
+    EXPECT_EQ(billedInvoiceNumber(GetParam().invoiceNumber), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BilledInvoiceNumberTest, testing::ValuesIn(kNumberCases),
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(All, BilledInvoiceNumberTest, testing::ValuesIn(kNumber
 
 TEST_F(BillingBlockTest, RowWithoutNumberIsLeftOut)
 {
-    BillingTable() = {{"", encodeDateTime(2020, 1, 1)}, {"R-7", encodeDateTime(2020, 1, 2)}};
+    billingTable() = {{"", encodeDateTime(2020, 1, 1)}, {"R-7", encodeDateTime(2020, 1, 2)}};
     const Result result = run();
     ASSERT_EQ(result.lines.size(), 2u);
     EXPECT_EQ(result.lines[1].find("<cbc:ID></cbc:ID>"), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(BillingBlockTest, RowWithoutNumberIsLeftOut)
 
 TEST_F(BillingBlockTest, RowWithoutDateHasNoIssueDate)
 {
-    BillingTable() = {{"R-7", 0}};
+    billingTable() = {{"R-7", 0}};
     const Result result = run();
     ASSERT_EQ(result.lines.size(), 2u);
     EXPECT_EQ(result.lines[1], "<cac:BillingReference>\r\n"
@@ -150,7 +150,7 @@ TEST_F(BillingBlockTest, RowWithoutDateHasNoIssueDate)
 TEST_F(BillingBlockTest, ManyInvoicesCutTheAllowanceTextTo200Characters)
 {
     for (int i = 0; i < 20; ++i)
-        BillingTable().push_back({"R-" + std::to_string(1000 + i), encodeDateTime(2020, 1, 1 + i)});
+        billingTable().push_back({"R-" + std::to_string(1000 + i), encodeDateTime(2020, 1, 1 + i)});
     const Result result = run();
     ASSERT_EQ(result.billed.size(), 200u);
     EXPECT_EQ(result.billed.substr(0, 17), "R-1000 [01.01.202");

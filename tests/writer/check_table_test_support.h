@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "writer/check_table.h"
 #include "writer/field_validators.h"
 #include "writer/xml_exception.h"
 
@@ -26,12 +27,12 @@ class CheckTableTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ResetXMLExceptionChecks();
+        resetXMLExceptionChecks();
         RegisterSetupProviders({}, {});
     }
     void TearDown() override
     {
-        ResetXMLExceptionChecks();
+        resetXMLExceptionChecks();
         RegisterSetupProviders({}, {});
     }
 };

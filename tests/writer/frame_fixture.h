@@ -14,6 +14,7 @@
 #include "support/expect_throw.h"
 #include "support/order_file.h"
 #include "writer/billing_block.h"
+#include "writer/check_table.h"
 #include "writer/create_xrechnung.h"
 #include "writer/field_validators.h"
 #include "writer/header_block.h"
@@ -72,8 +73,8 @@ protected:
 
     static void resetProcessState()
     {
-        ResetXMLExceptionChecks();
-        BillingTable().clear();
+        resetXMLExceptionChecks();
+        billingTable().clear();
         InvoiceNumberPrefixLength().clear();
     }
 

@@ -1,6 +1,6 @@
 #include "sim_service.h"
 
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
 #include "platform/platform.h"
+#include "testkit/pipe_server.h"
 #include "sim_discovery.h"
 
 namespace {
@@ -67,7 +68,7 @@ int exitCodeOf(int status)
 
 int runSimServer(SimService& service, const SimServerOptions& options, const std::atomic<bool>& stop)
 {
-    const PipeOpenResult listening = platform().listenPipe(options.pipeName, 16);
+    const PipeOpenResult listening = listenPipe(options.pipeName, 16);
     if (listening.handle == kInvalidPipeHandle) {
         std::fprintf(stderr, "kalmora-sim: pipe %s cannot be offered (error %u)\n", options.pipeName.c_str(),
                      listening.error);
@@ -80,7 +81,7 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
         addDiscoveryLine(discovery, options.pipeName);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kalmora-sim: %s\n", error.what());
-        platform().closeListener(listener);
+        closeListener(listener);
         return 2;
     }
     std::printf("READY %s\n", options.pipeName.c_str());
@@ -105,13 +106,13 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
                 break;
             }
         }
-        const PipeOpenResult client = platform().acceptPipe(listener, options.acceptPollMs);
+        const PipeOpenResult client = acceptPipe(listener, options.acceptPollMs);
         if (client.handle != kInvalidPipeHandle)
             serveClient(service, client.handle, options.clientReadTimeoutMs);
     }
 
     removeDiscoveryLine(discovery, options.pipeName);
-    platform().closeListener(listener);
+    closeListener(listener);
     if (child > 0) {
         // Stopped from outside while the child still runs: pass the stop on and report its end.
         ::kill(child, SIGTERM);

@@ -1,7 +1,7 @@
 #include "hostlink/dataset_format.h"
 
 #include "dataset_test_support.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 #include "platform/pipe_test_support.h"
 
@@ -263,7 +263,7 @@ TEST_P(LoadTest, RowsAndError)
     TBinaryStreamFormat format;
     std::string error;
     try {
-        table.LoadFromBytes(format, c.bytes);
+        format.loadBytes(table, c.bytes);
     } catch (const EReadError& e) {
         error = e.what();
     }
@@ -280,7 +280,7 @@ TEST(DatasetFormat, CurrencyKeepsExactTenThousandths)
     TVirtualDataSet table;
     dstest::defineAndOpen(table, {kCurrency});
     TBinaryStreamFormat format;
-    table.LoadFromBytes(format, datasetFile(row([](auto& e) { e.boolean(false).extended(12.345); })));
+    format.loadBytes(table, datasetFile(row([](auto& e) { e.boolean(false).extended(12.345); })));
     EXPECT_EQ(table.FieldByName("amount").asCurrencyUnits(), 123450);
 }
 
@@ -294,7 +294,7 @@ TEST(DatasetFormat, RowsBeforeTheDamageStay)
         e.beginList().int8(0).boolean(false).int8(3).boolean(false).int8(9).endList(); // text expected
     });
     TBinaryStreamFormat format;
-    EXPECT_THROW(table.LoadFromBytes(format, bytes), EReadError);
+    EXPECT_THROW(format.loadBytes(table, bytes), EReadError);
     EXPECT_EQ(dumpRows(table), (Rows{{"1", "one"}, {"2", "(null)"}}));
 }
 
@@ -304,8 +304,8 @@ TEST(DatasetFormat, LoadAppendsToRowsAlreadyHeld)
     dstest::defineAndOpen(table, {kId});
     TBinaryStreamFormat format;
     const std::string bytes = datasetFile(row([](auto& e) { e.boolean(false).int8(4); }));
-    table.LoadFromBytes(format, bytes);
-    table.LoadFromBytes(format, bytes);
+    format.loadBytes(table, bytes);
+    format.loadBytes(table, bytes);
     EXPECT_EQ(dumpRows(table), (Rows{{"4"}, {"4"}}));
 }
 
@@ -329,7 +329,7 @@ TEST(DatasetFormat, ErrorPositionIsTheBufferEnd)
     dstest::defineAndOpen(table, {kMemo});
     TBinaryStreamFormat format;
     try {
-        table.LoadFromBytes(format, bytes);
+        format.loadBytes(table, bytes);
         FAIL() << "no error";
     } catch (const EReadError& error) {
         EXPECT_EQ(std::string(error.what()), "TXReader.EReadError: SInvalidPropertyValue: TXReader.ReadString "
@@ -346,7 +346,7 @@ TEST(DatasetFormat, DeeplyNestedListsAtAMarkerFailWithoutCrash)
     dstest::defineAndOpen(table, {kId});
     TBinaryStreamFormat format;
     std::string nested = std::string("TPF0\x01\x01\x02\x00\x08\x02\x01", 11) + std::string(200000, '\x01');
-    EXPECT_THROW(table.LoadFromBytes(format, nested), EReadError);
+    EXPECT_THROW(format.loadBytes(table, nested), EReadError);
     EXPECT_EQ(table.recordCount(), 0u);
 }
 
@@ -355,7 +355,7 @@ TEST(DatasetFormat, ClosedTableRefusesToLoad)
     TVirtualDataSet table;
     table.addField("ID", 3);
     TBinaryStreamFormat format;
-    EXPECT_THROW(table.LoadFromBytes(format, ""), EDatabaseError);
+    EXPECT_THROW(format.loadBytes(table, ""), EDatabaseError);
 }
 
 struct ExtendedCase
@@ -437,7 +437,7 @@ TEST(DatasetFile, LoadsThroughTheMapping)
     TVirtualDataSet table;
     dstest::defineAndOpen(table, {kId});
     TBinaryStreamFormat format;
-    table.LoadFromFile(format, path);
+    format.loadFile(table, path);
     EXPECT_EQ(dumpRows(table), (Rows{{"42"}}));
     EXPECT_EQ(counting.maps, 1);
     EXPECT_TRUE(counting.sleeps.empty());
@@ -451,7 +451,7 @@ TEST(DatasetFile, EmptyFileLoadsAsEmptyTable)
     TVirtualDataSet table;
     dstest::defineAndOpen(table, {kId});
     TBinaryStreamFormat format;
-    table.LoadFromFile(format, path);
+    format.loadFile(table, path);
     EXPECT_TRUE(table.active());
     EXPECT_TRUE(table.Eof());
     EXPECT_EQ(table.recordCount(), 0u);
@@ -465,7 +465,7 @@ TEST(DatasetFile, UnmappableFileIsTriedFiveTimesThenReadsAsEmpty)
     TVirtualDataSet table;
     dstest::defineAndOpen(table, {kId});
     TBinaryStreamFormat format;
-    table.LoadFromFile(format, dir.path() / "missing");
+    format.loadFile(table, dir.path() / "missing");
     EXPECT_EQ(counting.maps, 5);
     EXPECT_EQ(counting.sleeps, (std::vector<std::uint32_t>{50, 50, 50, 50}));
     EXPECT_EQ(table.recordCount(), 0u);

@@ -1,4 +1,4 @@
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 
 #include "common/file_routines.h"
 #include "hostlink/dataset_format.h"

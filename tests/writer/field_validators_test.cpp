@@ -7,6 +7,7 @@
 #include "check_table_test_support.h"
 #include "common/date_value.h"
 #include "common/error.h"
+#include "common/local_clock.h"
 #include "model/settings.h"
 #include "writer/field_validators.h"
 
@@ -230,6 +231,25 @@ TEST_F(ValidatorTest, OwnVatIdAndTaxNumberNeedOneOfTheTwo)
     EXPECT_FALSE(CheckTaxNumber("", cleaned));
 }
 
+TEST_F(ValidatorTest, TaxChecksLeaveTheCheckTableAloneAndTellWhyApart)
+{
+    // The editor calls the checks on every keystroke: they must not change the messages of the check table.
+    registerRecords();
+    const std::string vatMessage = XMLExceptionChecks()[kSlotOwnVatId].Msg;
+    const std::string taxMessage = XMLExceptionChecks()[kSlotOwnTaxNumber].Msg;
+    std::string cleaned;
+    EXPECT_FALSE(CheckOwnVatId("DE12", cleaned));
+    EXPECT_FALSE(CheckTaxNumber("", cleaned));
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnVatId].Msg, vatMessage);
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnTaxNumber].Msg, taxMessage);
+
+    const std::string bothEmpty =
+        "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgef\xfcllt werden.";
+    EXPECT_EQ(ownVatIdRejection("DE12"), "Ihre Umsatzsteuer ID scheint falsch zu sein.");
+    EXPECT_EQ(ownVatIdRejection(""), bothEmpty);
+    EXPECT_EQ(taxNumberRejection(), bothEmpty);
+}
+
 struct MessageCase
 {
     const char* name;
@@ -299,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(All, MessageTest, testing::ValuesIn(kMessageCases),
 
 TEST_F(ValidatorTest, StandardTableRowsWithoutMessage)
 {
-    const TXMLExceptionCheckTable table = StandardXMLExceptionChecks();
+    const TXMLExceptionCheckTable table = standardXMLExceptionChecks();
     for (int slot : {1, 2, 3, 4, 18, 23, 28, 29, 30})
         EXPECT_EQ(table[static_cast<std::size_t>(slot)].Msg, "") << slot;
     EXPECT_FALSE(table[28].Check);

@@ -5,8 +5,9 @@
 #include "common/retry_wait_recorder.h"
 #include "common/temp_folder.h"
 #include "dataset_test_support.h"
-#include "hostlink/dataset_writer.h"
 #include "platform/pipe_test_support.h"
+#include "support/fake_kalmora.h"
+#include "testkit/dataset_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,75 +26,22 @@ using Rows = std::vector<std::vector<std::string>>;
 namespace {
 
 // Database folders in the form of the system (the query sends them as full paths with the folder end).
-#ifdef _WIN32
-const std::string kDataDb = "C:\\data\\db";
-const std::string kDataDbSent = "C:\\data\\db\\";
-const std::string kKalmoraDb = "C:\\srv\\kalmora\\db";
-const std::string kKalmoraDbSent = "C:\\srv\\kalmora\\db\\";
-#else
-const std::string kDataDb = "/data/db";
-const std::string kDataDbSent = "/data/db/";
-const std::string kKalmoraDb = "/srv/kalmora/db";
-const std::string kKalmoraDbSent = "/srv/kalmora/db/";
-#endif
+const std::string kDataDb = onWindows() ? "C:\\data\\db" : "/data/db";
+const std::string kDataDbSent = onWindows() ? "C:\\data\\db\\" : "/data/db/";
+const std::string kKalmoraDb = onWindows() ? "C:\\srv\\kalmora\\db" : "/srv/kalmora/db";
+const std::string kKalmoraDbSent = onWindows() ? "C:\\srv\\kalmora\\db\\" : "/srv/kalmora/db/";
 
-// Plays Kalmora for RunQuery: records every command and answers "ANYQUERY" through a handler that gets the
-// parameter parts (folder, SQL, "vds", result path).
-class QueryClientTest : public testing::Test
+// Plays Kalmora for RunQuery (the shared fake): records every command and answers "ANYQUERY" through a handler
+// that gets the parameter parts (folder, SQL, "vds", result path).
+class QueryClientTest : public testing::Test, protected FakeKalmora
 {
 protected:
-    using AnyQuery = std::function<std::string(const std::vector<std::string>& parts)>;
-
-    void SetUp() override
-    {
-        setHostCommandForTesting([this](std::string_view command, std::string_view parameters) {
-            commands.emplace_back(command);
-            if (command == "DBPATH")
-                return dbPathAnswer;
-            if (command == "ANYQUERY") {
-                parts.clear();
-                std::size_t start = 0;
-                while (true) {
-                    const std::size_t end = parameters.find('\x08', start);
-                    parts.emplace_back(parameters.substr(start, end - start));
-                    if (end == std::string_view::npos)
-                        break;
-                    start = end + 1;
-                }
-                resultPath = pathFromCp1252(parts.back());
-                return anyQuery ? anyQuery(parts) : std::string();
-            }
-            return std::string();
-        });
-    }
-    void TearDown() override { setHostCommandForTesting({}); }
-
-    // An answer that writes the table's rows as the result file and lists its fields.
-    static AnyQuery answerWith(const TVirtualDataSet& table)
-    {
-        return [&table](const std::vector<std::string>& p) {
-            EXPECT_TRUE(saveDatasetFile(table, pathFromCp1252(p.at(3))));
-            return fieldDefinitionsText(table);
-        };
-    }
-
-    static AnyQuery answerWithBytes(std::string bytes, std::string definitions)
-    {
-        return [bytes, definitions](const std::vector<std::string>& p) {
-            EXPECT_TRUE(saveFileBytes(pathFromCp1252(p.at(3)), bytes));
-            return definitions;
-        };
-    }
+    QueryClientTest() { dbPathAnswer = kKalmoraDb; }
 
     [[nodiscard]] bool resultFileExists() const { return std::filesystem::exists(resultPath); }
 
     pipetest::ScopedTempDir tempDir; // a private program temporary folder
     RetryWaitRecorder waits;
-    std::vector<std::string> commands;
-    std::vector<std::string> parts;
-    std::filesystem::path resultPath;
-    std::string dbPathAnswer = kKalmoraDb;
-    AnyQuery anyQuery;
 };
 
 TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)

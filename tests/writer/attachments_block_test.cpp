@@ -7,6 +7,7 @@
 
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
+#include "testkit/system_env.h"
 #include "writer/frame_fixture.h"
 
 namespace {
@@ -73,10 +74,10 @@ TEST(AttachmentNames, SafeFileNameReplacesOnlyInTheFileName)
 TEST(AttachmentNames, PlainNamesOnly)
 {
     for (const char* name : {"Plan.pdf", "Angebot (1).pdf", ".versteckt.csv", "a..b.pdf"})
-        EXPECT_TRUE(IsPlainAttachmentName(name)) << name;
+        EXPECT_TRUE(isPlainAttachmentName(name)) << name;
     for (const char* name : {"", ".", "..", "../Plan.pdf", "sub/Plan.pdf", "sub\\Plan.pdf", "/etc/passwd", "C:Plan.pdf",
                              "C:\\Plan.pdf", "Plan\x01.pdf"})
-        EXPECT_FALSE(IsPlainAttachmentName(name)) << name;
+        EXPECT_FALSE(isPlainAttachmentName(name)) << name;
 }
 
 TEST(AttachmentIds, SafeNamesAreNumberedWhenTheyRepeat)
@@ -113,10 +114,10 @@ TEST(AttachmentEncoding, Base64OfTheRfcVectors)
 
 TEST(AttachmentList, SplitsAtEveryKindOfLineBreak)
 {
-    EXPECT_EQ(SplitAttachmentList("a.pdf\r\nb.pdf\nc.pdf\rd.pdf"),
+    EXPECT_EQ(splitAttachmentList("a.pdf\r\nb.pdf\nc.pdf\rd.pdf"),
               (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
-    EXPECT_EQ(SplitAttachmentList("a.pdf\r\n\r\n"), (std::vector<std::string>{"a.pdf", ""}));
-    EXPECT_TRUE(SplitAttachmentList("").empty());
+    EXPECT_EQ(splitAttachmentList("a.pdf\r\n\r\n"), (std::vector<std::string>{"a.pdf", ""}));
+    EXPECT_TRUE(splitAttachmentList("").empty());
 }
 
 TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
@@ -127,12 +128,12 @@ TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
     fs::create_directories(m_folder.path() / "attachments" / "Unterordner");
     m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n\r\nbild.PNG";
     SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder);
-#ifndef _WIN32
-    // A file system that tells letter case apart finds no "bild.PNG"; the line goes, the file stays listed
-    // by no line and is deleted.
-    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
-    EXPECT_FALSE(inFolder("BILD.png"));
-#endif
+    if (!onWindows()) {
+        // A file system that tells letter case apart finds no "bild.PNG"; the line goes, the file stays listed
+        // by no line and is deleted.
+        EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
+        EXPECT_FALSE(inFolder("BILD.png"));
+    }
     EXPECT_TRUE(inFolder("Plan.pdf"));
     EXPECT_FALSE(inFolder("Alt.pdf"));
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "attachments" / "Unterordner"));
@@ -155,9 +156,10 @@ TEST_F(AttachmentsBlockTest, ListLinesWithAFolderPartNeverReachOutsideTheAttachm
     EXPECT_TRUE(fs::exists(m_folder.path() / "attachments" / "sub" / "x.pdf"));
 }
 
-#ifndef _WIN32
 TEST_F(AttachmentsBlockTest, ASymbolicLinkInTheFolderIsNoAttachment)
 {
+    if (onWindows())
+        GTEST_SKIP() << "symbolic links need a privilege on Windows";
     std::ofstream(m_folder.path() / "geheim.csv") << "secret";
     fs::create_symlink(m_folder.path() / "geheim.csv", m_folder.path() / "attachments" / "link.csv");
     m_customer.Attachments = "link.csv\r\n";
@@ -166,7 +168,6 @@ TEST_F(AttachmentsBlockTest, ASymbolicLinkInTheFolderIsNoAttachment)
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_folder.path() / "attachments" / "link.csv")));
     EXPECT_TRUE(fs::exists(m_folder.path() / "geheim.csv"));
 }
-#endif
 
 TEST_F(AttachmentsBlockTest, AnEmptyFolderTextTouchesNoFiles)
 {

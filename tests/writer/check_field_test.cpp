@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "check_table_test_support.h"
+#include "writer/check_table.h"
 #include "writer/xml_exception.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "dataset_test_support.h"
 #include "hostlink/dataset_format.h"
-#include "hostlink/dataset_writer.h"
+#include "testkit/dataset_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +257,7 @@ TEST(DatasetWriter, TableRoundTripsThroughTheFile)
         target.addField(source.field(f).name(), source.field(f).typeCode(), source.field(f).size());
     target.open();
     TBinaryStreamFormat format;
-    target.LoadFromBytes(format, datasetFileBytes(source));
+    format.loadBytes(target, datasetFileBytes(source));
     EXPECT_EQ(dumpRows(target), dumpRows(source));
     target.First();
     EXPECT_EQ(target.FieldByName("WW_NETTO").asCurrencyUnits(), 12345678);

@@ -94,7 +94,7 @@ TEST_F(CreateXRechnungTest, EmitsEveryBlockInTheOrderOfTheUblSchema)
         std::string(kOrderKeys) + R"(,"HeaderText":"Kopf","Akonto.Value":119,"Akonto.Value.Netto":100,"Skonto.Proz":2,)"
                                   R"("Skonto.Date":"2024-03-25T00:00:00.000")",
         kAddressKeys, {R"({"Position":"1","Description1":"Dach","Quantity":1,"Price":500,"Total":500,"TaxRate":19})"});
-    BillingTable() = {{"R2024-0090", encodeDateTime(2024, 2, 1)}};
+    billingTable() = {{"R2024-0090", encodeDateTime(2024, 2, 1)}};
     m_customer.InvoicePeriod = "1.2.2024 29.2.2024";
     m_customer.OrderReference = "B-1";
     m_customer.OriginatorDocumentReference = "V-1";
@@ -222,7 +222,7 @@ TEST_F(CreateXRechnungTest, BillingDataAddsReferencesAndDropsTheNumberPrefix)
     loadOrder(std::string(kOrderKeys) + R"(,"Akonto.Value":119,"Akonto.Value.Netto":100)", kAddressKeys,
               {R"({"Position":"1","Description1":"Dach","Quantity":1,"Price":500,"Total":500,"TaxRate":19})"});
     InvoiceNumberPrefixLength() = "1";
-    BillingTable() = {{"R2024-0090", encodeDateTime(2024, 2, 1)}};
+    billingTable() = {{"R2024-0090", encodeDateTime(2024, 2, 1)}};
     const auto lines = generate();
     EXPECT_EQ(lines[7], "<cbc:ID>2024-0001</cbc:ID>");
     const long reference = indexOf(lines, "<cac:BillingReference>");

@@ -179,8 +179,8 @@ TEST_P(SellerRefusalTest, NamesTheSellerField)
     GetParam().change(m_seller, m_customer);
     EXPECT_FIELD_THROW((void)seller(), GetParam().slot, GetParam().message);
     // The check table is back in its first state, messages of rows 22 and 23 included.
-    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnVatId].Msg, StandardXMLExceptionChecks()[kSlotOwnVatId].Msg);
-    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnTaxNumber].Msg, StandardXMLExceptionChecks()[kSlotOwnTaxNumber].Msg);
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnVatId].Msg, standardXMLExceptionChecks()[kSlotOwnVatId].Msg);
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnTaxNumber].Msg, standardXMLExceptionChecks()[kSlotOwnTaxNumber].Msg);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SellerRefusalTest, testing::ValuesIn(kSellerRefusals),
@@ -345,7 +345,7 @@ TEST_F(PartiesBlockTest, AnIntraCommunitySupplyNeedsTheSellersVatIdentifier)
     m_seller.AdressCompanyID.clear();
     EXPECT_FIELD_THROW((void)buyer(intraCommunitySupply()), kSlotOwnVatId,
                        "Sie m\xfcssen bei einer EU-Lieferung Ihre eigene Umsatzsteuer ID hinterlegen.");
-    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnVatId].Msg, StandardXMLExceptionChecks()[kSlotOwnVatId].Msg);
+    EXPECT_EQ(XMLExceptionChecks()[kSlotOwnVatId].Msg, standardXMLExceptionChecks()[kSlotOwnVatId].Msg);
 
     // Typed in groups, the identifier passes as the seller block writes it.
     m_seller.AdressCompanyID = "DE 123 456 789";

@@ -29,6 +29,7 @@ const NumberCase kNumberCases[] = {
     {"NotANumber", "R2020-0042", "abc", "R2020-0042"},
     {"NegativePrefix", "R2020-0042", "-3", "R2020-0042"},
     {"EscapedAfterTheCut", "XA&B", "1", "A&amp;B"},
+    {"PrefixLeavingOnlyBlanksKeepsItWhole", "R-   ", "2", "R-"},
 };
 
 class InvoiceNumberTest : public FrameFixture, public testing::WithParamInterface<NumberCase>

@@ -1,0 +1,227 @@
+#include "writer/attachment_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "common/encoding.h"
+#include "common/error.h"
+#include "common/file_routines.h"
+#include "common/temp_folder.h"
+#include "writer/text_rules.h"
+
+namespace {
+
+constexpr std::string_view kUrlSection = "[InternetShortcut]";
+constexpr std::string_view kCrLf = "\r\n";
+
+bool isPathSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// A file of its own in the folder: a symbolic link could lead anywhere and counts as missing.
+bool isRegularFile(const std::string& cp1252Path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(pathFromCp1252(cp1252Path), error));
+}
+
+// Removes every occurrence of the pattern, letter case ignored.
+std::string removeAllIgnoringCase(std::string text, std::string_view pattern)
+{
+    const std::string lowerPattern = cp1252LowerCase(pattern);
+    for (;;) {
+        const std::string lower = cp1252LowerCase(text);
+        const auto pos = lower.find(lowerPattern);
+        if (pos == std::string::npos)
+            return text;
+        text.erase(pos, pattern.size());
+    }
+}
+
+} // namespace
+
+std::string_view fileNamePart(std::string_view path)
+{
+    const auto pos = path.find_last_of("/\\");
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+
+bool sameTextCp1252(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && cp1252LowerCase(a) == cp1252LowerCase(b);
+}
+
+std::uint64_t fileSize(const std::string& cp1252Path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(pathFromCp1252(cp1252Path), error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+const std::array<TAcceptedMimeType, 7>& AcceptedMimeTypes()
+{
+    static const std::array<TAcceptedMimeType, 7> kTypes = {{
+        {"PDF Dateien", "application/pdf", ".pdf"},
+        {"PNG Dateien", "image/png", ".png"},
+        {"JPG Dateien", "image/jpeg", ".jpg"},
+        {"CSV Dateien", "text/csv", ".csv"},
+        {"Excel Tabellen", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", ".xlsx"},
+        {"Openoffice Tabellen", "application/vnd.oasis.opendocument.spreadsheet", ".ods"},
+        {"ExternalReference", "InternetShortcut", ".url"},
+    }};
+    return kTypes;
+}
+
+std::string lowerFileExtension(std::string_view path)
+{
+    const std::string_view name = fileNamePart(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    return cp1252LowerCase(name.substr(dot));
+}
+
+bool IsAcceptedFile(std::string_view path)
+{
+    const std::string extension = lowerFileExtension(path);
+    return std::any_of(AcceptedMimeTypes().begin(), AcceptedMimeTypes().end(),
+                       [&](const TAcceptedMimeType& type) { return type.Extension == extension; });
+}
+
+bool IsUrlFile(std::string_view path)
+{
+    return lowerFileExtension(path) == ".url";
+}
+
+const TAcceptedMimeType& MimeTypeOf(std::string_view path)
+{
+    const std::string extension = lowerFileExtension(path);
+    for (const auto& type : AcceptedMimeTypes())
+        if (type.Extension == extension)
+            return type;
+    throw EKMError("Falscher MIME Typ");
+}
+
+bool ReadUrlFile(const std::string& path, int& counter, std::string& link)
+{
+    link.clear();
+    const auto bytes = readFileBytes(pathFromCp1252(path));
+    if (!bytes)
+        return false;
+    std::vector<std::string> fileLines = splitAttachmentList(*bytes);
+    while (fileLines.size() < 2)
+        fileLines.emplace_back();
+    if (fileLines[0] != kUrlSection)
+        return false;
+    // The four characters "URL=" are dropped without being compared.
+    link = fileLines[1].size() > 4 ? fileLines[1].substr(4) : std::string();
+    if (link.empty())
+        return false;
+    ++counter;
+    return true;
+}
+
+void WriteUrlFile(const std::string& link, const std::string& path)
+{
+    const std::string content = std::string(kUrlSection) + std::string(kCrLf) + "URL=" + link + std::string(kCrLf);
+    if (!saveFileBytes(pathFromCp1252(path), content))
+        throw EKMError("Cannot create file \"" + path + "\".");
+}
+
+bool CreateUrlFile(const std::string& link, std::string& path, const std::string& attachmentFolder)
+{
+    std::string name = link;
+    for (const std::string_view prefix : {"https://www.", "http://www.", "https://", "http://"})
+        name = removeAllIgnoringCase(std::move(name), prefix);
+    if (name.size() > 200)
+        name.resize(200);
+    std::string cleaned;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 32 || std::string_view("\\?|><:/*\"").find(c) != std::string_view::npos)
+            continue;
+        cleaned += c;
+    }
+    cleaned = TrimText(cleaned);
+
+    std::string fileName = cleaned + ".url";
+    std::error_code error;
+    for (int n = 1; std::filesystem::exists(pathFromCp1252(attachmentFolder + fileName), error); ++n)
+        fileName = cleaned + "." + std::to_string(n) + ".url";
+
+    const std::filesystem::path target = programTempFolder() / "xre.tmp" / pathFromCp1252(fileName);
+    path = cp1252FromPath(target);
+    WriteUrlFile(link, path);
+    return true;
+}
+
+bool isPlainAttachmentName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return isPathSeparator(c) || c == ':' || static_cast<unsigned char>(c) < 32; });
+}
+
+TAttachmentTotals AttachmentTotals(const std::vector<std::string>& paths)
+{
+    TAttachmentTotals totals;
+    for (const auto& path : paths) {
+        if (!IsAcceptedFile(path))
+            continue;
+        totals.totalBytes += fileSize(path);
+        ++totals.count;
+    }
+    return totals;
+}
+
+std::vector<std::string> splitAttachmentList(std::string_view text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        result.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        result.emplace_back(text.substr(start));
+    return result;
+}
+
+void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder)
+{
+    std::vector<std::string> names = splitAttachmentList(attachmentList);
+    // A line with a folder part could pull a file from anywhere into the invoice: it counts as missing.
+    std::erase_if(names, [&](const std::string& name) {
+        return attachmentFolder.empty() || !isPlainAttachmentName(name) || !isRegularFile(attachmentFolder + name);
+    });
+
+    if (!attachmentFolder.empty()) {
+        std::error_code error;
+        std::vector<std::filesystem::path> unlisted;
+        for (std::filesystem::directory_iterator it(pathFromCp1252(attachmentFolder), error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError) && !it->is_symlink(typeError))
+                continue;
+            const std::string name = cp1252FromPath(it->path().filename());
+            const bool listed = std::any_of(names.begin(), names.end(),
+                                            [&](const std::string& line) { return sameTextCp1252(line, name); });
+            if (!listed)
+                unlisted.push_back(it->path());
+        }
+        for (const auto& path : unlisted)
+            deleteFileRetry(path, true);
+    }
+
+    attachmentList.clear();
+    for (const auto& name : names)
+        attachmentList += name + std::string(kCrLf);
+}

@@ -1,0 +1,34 @@
+#include "writer/invoice_number.h"
+
+#include <charconv>
+
+#include "writer/text_rules.h"
+
+std::string& InvoiceNumberPrefixLength()
+{
+    static std::string prefixLength;
+    return prefixLength;
+}
+
+int invoiceNumberPrefixCount()
+{
+    const std::string text = TrimText(InvoiceNumberPrefixLength());
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return 0;
+    return value;
+}
+
+std::string invoiceNumberWithoutPrefix(std::string_view number)
+{
+    const int prefix = invoiceNumberPrefixCount();
+    std::string_view rest = number;
+    if (prefix > 0 && static_cast<std::size_t>(prefix) < number.size())
+        rest = number.substr(static_cast<std::size_t>(prefix));
+    std::string escaped = XMLText(rest);
+    // Dropping the prefix may leave only blanks; an empty identifier would make the invoice invalid.
+    if (escaped.empty())
+        escaped = XMLText(number);
+    return escaped;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// What tests need to know of or change in the system they run on, one file per system.
+
+#include <string>
+#include <vector>
+
+// True on Windows, for the few expectations that differ by system.
+[[nodiscard]] bool onWindows();
+// The environment variables that name the system's temporary folder, the first read first (TMPDIR; TMP and TEMP on
+// Windows).
+[[nodiscard]] std::vector<std::string> temporaryFolderVariables();
+// Sets an environment variable of this process.
+void setEnvironmentVariable(const std::string& name, const std::string& value);
+// Removes an environment variable of this process.
+void unsetEnvironmentVariable(const std::string& name);

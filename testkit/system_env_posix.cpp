@@ -1,0 +1,23 @@
+#include "testkit/system_env.h"
+
+#include <cstdlib>
+
+bool onWindows()
+{
+    return false;
+}
+
+std::vector<std::string> temporaryFolderVariables()
+{
+    return {"TMPDIR"};
+}
+
+void setEnvironmentVariable(const std::string& name, const std::string& value)
+{
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void unsetEnvironmentVariable(const std::string& name)
+{
+    ::unsetenv(name.c_str());
+}
