@@ -32,18 +32,90 @@ bool sameTextCp1252(std::string_view a, std::string_view b)
     return a.size() == b.size() && cp1252LowerCase(a) == cp1252LowerCase(b);
 }
 
-// A file of its own in the folder: a symbolic link could lead anywhere and counts as missing.
-bool isRegularFile(const std::string& cp1252Path)
+// One entry of the attachment folder as the tidy step sees it.
+struct TFolderEntry
+{
+    std::filesystem::path path;
+    std::string name;     // Windows-1252
+    bool regular = false; // a file of its own, not reached through a link
+    bool link = false;    // a symbolic link itself (never followed)
+};
+
+// Whether the folder or any folder on its way is a symbolic link: what lies behind it belongs elsewhere.
+bool folderReachedThroughLink(const std::filesystem::path& folder)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(pathFromCp1252(cp1252Path), error));
+    std::filesystem::path current = std::filesystem::absolute(folder, error);
+    if (error)
+        return true;
+    if (current.filename().empty())
+        current = current.parent_path();
+    for (;;) {
+        const auto status = std::filesystem::symlink_status(current, error);
+        if (!error && status.type() == std::filesystem::file_type::symlink)
+            return true;
+        const std::filesystem::path parent = current.parent_path();
+        if (parent.empty() || parent == current)
+            return false;
+        current = parent;
+    }
+}
+
+// The files and links directly in the folder whose names Windows-1252 can hold; any other name is not the
+// system's to use or delete.
+std::vector<TFolderEntry> listFolder(const std::string& attachmentFolder)
+{
+    std::vector<TFolderEntry> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(pathFromCp1252(attachmentFolder), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code typeError;
+        const auto status = it->symlink_status(typeError);
+        if (typeError)
+            continue;
+        TFolderEntry entry;
+        entry.regular = status.type() == std::filesystem::file_type::regular;
+        entry.link = status.type() == std::filesystem::file_type::symlink;
+        if (!entry.regular && !entry.link)
+            continue;
+        const std::filesystem::path fileName = it->path().filename();
+        entry.name = cp1252FromPath(fileName);
+        if (pathFromCp1252(entry.name) != fileName)
+            continue;
+        entry.path = it->path();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// The regular file that a list line names, found as Windows finds it: the exact name first, else the name
+// with letter case ignored. Lines with a folder part and symbolic links count as missing.
+const TFolderEntry* findListedFile(const std::vector<TFolderEntry>& entries, std::string_view line)
+{
+    if (!IsPlainAttachmentName(line))
+        return nullptr;
+    const TFolderEntry* caseless = nullptr;
+    for (const auto& entry : entries) {
+        if (!entry.regular)
+            continue;
+        if (entry.name == line)
+            return &entry;
+        if (caseless == nullptr && sameTextCp1252(entry.name, line))
+            caseless = &entry;
+    }
+    return caseless;
+}
+
+std::uint64_t fileSize(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
 std::uint64_t fileSize(const std::string& cp1252Path)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(pathFromCp1252(cp1252Path), error);
-    return error ? 0 : static_cast<std::uint64_t>(size);
+    return fileSize(pathFromCp1252(cp1252Path));
 }
 
 // Removes every occurrence of the pattern, letter case ignored.
@@ -88,13 +160,13 @@ void appendBase64(std::string& out, std::string_view bytes)
 }
 
 // Embedded files are read once, without the retries of the settings files.
-std::string readEmbeddedFile(const std::string& cp1252Path)
+std::string readEmbeddedFile(const std::filesystem::path& path, const std::string& cp1252Path)
 {
-    std::ifstream in(pathFromCp1252(cp1252Path), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         throw EKMError("Cannot open file \"" + cp1252Path + "\".");
     std::string bytes;
-    const std::uint64_t size = fileSize(cp1252Path);
+    const std::uint64_t size = fileSize(path);
     // The size was checked against the attachment limit; a file that grew since then is still read whole
     // but never more than the limit in one allocation up front.
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxAttachmentBytes)));
@@ -284,27 +356,20 @@ std::vector<std::string> SplitAttachmentList(std::string_view text)
 void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder)
 {
     std::vector<std::string> names = SplitAttachmentList(attachmentList);
+    const std::vector<TFolderEntry> entries =
+        attachmentFolder.empty() ? std::vector<TFolderEntry>() : listFolder(attachmentFolder);
     // A line with a folder part could pull a file from anywhere into the invoice: it counts as missing.
-    std::erase_if(names, [&](const std::string& name) {
-        return attachmentFolder.empty() || !IsPlainAttachmentName(name) || !isRegularFile(attachmentFolder + name);
-    });
+    std::erase_if(names, [&](const std::string& name) { return findListedFile(entries, name) == nullptr; });
 
-    if (!attachmentFolder.empty()) {
-        std::error_code error;
-        std::vector<std::filesystem::path> unlisted;
-        for (std::filesystem::directory_iterator it(pathFromCp1252(attachmentFolder), error), end; !error && it != end;
-             it.increment(error)) {
-            std::error_code typeError;
-            if (!it->is_regular_file(typeError) && !it->is_symlink(typeError))
-                continue;
-            const std::string name = cp1252FromPath(it->path().filename());
+    // Deleting is only for the folder's own files: never in a folder reached through a link, never a file
+    // with a name that Windows-1252 cannot hold (listFolder leaves those out), never a link's target.
+    if (!attachmentFolder.empty() && !folderReachedThroughLink(pathFromCp1252(attachmentFolder))) {
+        for (const auto& entry : entries) {
             const bool listed = std::any_of(names.begin(), names.end(),
-                                            [&](const std::string& line) { return sameTextCp1252(line, name); });
+                                            [&](const std::string& line) { return sameTextCp1252(line, entry.name); });
             if (!listed)
-                unlisted.push_back(it->path());
+                deleteFileRetry(entry.path, true);
         }
-        for (const auto& path : unlisted)
-            deleteFileRetry(path, true);
     }
 
     attachmentList.clear();
@@ -334,11 +399,23 @@ void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attach
     SyncAttachmentFolder(attachmentList, attachmentFolder);
     int linkCounter = kFirstLinkCounter;
 
+    // The identifiers come from the names as listed; the files are read under their names on disk, which
+    // may differ in letter case.
     std::vector<std::string> paths = SplitAttachmentList(attachmentList);
-    for (auto& path : paths)
+    const std::vector<TFolderEntry> entries =
+        attachmentFolder.empty() ? std::vector<TFolderEntry>() : listFolder(attachmentFolder);
+    std::vector<std::filesystem::path> files;
+    files.reserve(paths.size());
+    TAttachmentTotals totals;
+    for (auto& path : paths) {
+        const TFolderEntry* entry = findListedFile(entries, path);
+        files.push_back(entry != nullptr ? entry->path : pathFromCp1252(attachmentFolder + path));
         path = attachmentFolder + path;
-
-    const TAttachmentTotals totals = AttachmentTotals(paths);
+        if (IsAcceptedFile(path)) {
+            totals.totalBytes += fileSize(files.back());
+            ++totals.count;
+        }
+    }
     if (totals.count > kMaxAttachmentCount || totals.totalBytes > kMaxAttachmentBytes)
         throw EKMError("Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
                        "e \xfc"
@@ -354,7 +431,7 @@ void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attach
             continue;
         if (IsUrlFile(path)) {
             std::string link;
-            if (!ReadUrlFile(path, linkCounter, link))
+            if (!ReadUrlFile(cp1252FromPath(files[i]), linkCounter, link))
                 continue;
             collected += "  <cac:AdditionalDocumentReference>\r\n"
                          "      <cbc:ID>" +
@@ -372,7 +449,7 @@ void AppendAttachmentBlocks(std::vector<std::string>& lines, std::string& attach
         }
         const TAcceptedMimeType& type = MimeTypeOf(path);
         const std::string& id = ids[i];
-        std::string bytes = readEmbeddedFile(path);
+        std::string bytes = readEmbeddedFile(files[i], path);
         collected += "<cac:AdditionalDocumentReference>\r\n      <cbc:ID>" + id +
                      "</cbc:ID>\r\n      <cbc:DocumentDescription>" + id +
                      "</cbc:DocumentDescription>\r\n      <cac:Attachment>\r\n"

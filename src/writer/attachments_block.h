@@ -67,9 +67,11 @@ struct TAttachmentTotals
 
 // Splits the attachment list text into its lines (CR LF, CR or LF end a line).
 [[nodiscard]] std::vector<std::string> SplitAttachmentList(std::string_view text);
-// Removes the lines that do not name an existing file of the folder (lines with a folder part and
-// symbolic links count as missing), deletes every file (or link) of the folder that no line names (letter
-// case ignored; up to 100 tries) and stores the remaining lines back, each followed by CR LF.
+// Removes the lines that do not name an existing file of the folder, found with letter case ignored as
+// Windows finds it (lines with a folder part and symbolic links count as missing), deletes every file (or
+// link itself) of the folder that no line names (up to 100 tries) and stores the remaining lines back, each
+// followed by CR LF. Nothing is deleted in a folder reached through a symbolic link, and no file whose name
+// Windows-1252 cannot hold.
 void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder);
 // The document identifier of every path: its safe, escaped file name, numbered "n." when an earlier
 // entry already has it (letter case ignored).
