@@ -1,8 +1,12 @@
 #include "common/file_routines.h"
 
+#include "common/file_replace.h"
+
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -32,17 +36,37 @@ void retryWait(std::chrono::milliseconds pause)
         std::this_thread::sleep_for(pause);
 }
 
+// A name beside the target that no other writer uses: the target's name, a random part and ".tmp".
+fs::path companionName(const fs::path& path)
+{
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix = ".";
+    for (std::uint64_t bits = generator(), i = 0; i < 12; ++i, bits >>= 4)
+        suffix += kHex[bits & 15];
+    suffix += ".tmp";
+    fs::path companion = path;
+    companion += suffix;
+    return companion;
+}
+
+// The bytes go into a new file beside the target, which then replaces the target in one step: the target is
+// never opened, so a link of that name is replaced and not followed, and a crash leaves the old content or
+// the new one.
 bool writeOnce(const fs::path& path, std::string_view bytes)
 {
     std::error_code ec;
     if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ec); // a failure shows when the file cannot be opened
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+        fs::create_directories(path.parent_path(), ec); // a failure shows when the file cannot be created
+    if (fs::is_directory(fs::symlink_status(path, ec)))
         return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    const fs::path companion = companionName(path);
+    if (!writeNewFile(companion, bytes))
+        return false;
+    if (replaceFileWith(companion, path))
+        return true;
+    fs::remove(companion, ec);
+    return false;
 }
 
 std::optional<std::string> readOnce(const fs::path& path)
@@ -91,15 +115,8 @@ bool copyOnce(const fs::path& from, const fs::path& to)
     std::error_code ec;
     if (to.has_parent_path())
         fs::create_directories(to.parent_path(), ec);
-    if (!fs::is_regular_file(from, ec))
-        return false;
-#ifdef _WIN32
-    // libstdc++ on Windows has no inode numbers and takes every existing target for the source itself, so
-    // overwrite_existing always fails there: another file in the way is removed first.
-    if (fs::exists(to, ec) && !fs::equivalent(from, to, ec) && !ec)
-        fs::remove(to, ec);
-#endif
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    const std::optional<std::string> bytes = readOnce(from);
+    return bytes && writeOnce(to, *bytes);
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 using RetryWait = std::function<void(std::chrono::milliseconds)>;
 void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
 
-// Writes the bytes to the file, creating missing folders; up to 100 tries, 100 ms apart.
+// Writes the bytes to the file, creating missing folders; up to 100 tries, 100 ms apart. The bytes go into a
+// new file beside it that then replaces it: a symbolic link of that name is replaced by the file, never
+// followed, and a crash never leaves half a file.
 [[nodiscard]] bool saveFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // Reads the whole file; up to 100 tries, 100 ms apart, when the file exists but cannot be read.
 // Missing file: std::nullopt at once.
@@ -26,5 +28,6 @@ void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
 // else once. A missing file counts as deleted; a folder of that name is never removed and counts as a failure.
 bool deleteFileRetry(const std::filesystem::path& path, bool withRetries);
 // Copies a file over any existing target, creating the target folder; up to 10 tries, waiting 100 ms
-// after the first failure and 100 ms longer after each further one.
+// after the first failure and 100 ms longer after each further one. The target is replaced as by
+// saveFileBytes (a link there is not followed); the source must be a regular file.
 [[nodiscard]] bool copyFileRetry(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -136,6 +138,59 @@ TEST_F(FileRoutinesTest, DeleteRemovesSymlinkNotItsTarget)
     EXPECT_TRUE(deleteFileRetry(m_folder.path() / "link", false));
     EXPECT_FALSE(fs::is_symlink(m_folder.path() / "link"));
     EXPECT_EQ(fileText(m_folder.path() / "target"), "keep");
+}
+
+// Only the file itself is left in the folder: no companion of the write stays behind.
+std::vector<std::string> folderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileRoutinesTest, SaveAndCopyReplaceALinkInsteadOfFollowingIt)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
+#endif
+    const fs::path outside = m_folder.path() / "outside";
+    const fs::path order = m_folder.path() / "order";
+    fs::create_directories(outside);
+    fs::create_directories(order);
+    writeFile(outside / "precious.txt", "keep");
+    writeFile(order / "source.txt", "copied");
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const fs::path&)> write;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"save", [](const fs::path& target) { return saveFileBytes(target, "written"); }, "written"},
+        {"copy", [&](const fs::path& target) { return copyFileRetry(order / "source.txt", target); }, "copied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = order / "lesen!.txt";
+        fs::remove(target);
+        fs::create_symlink(outside / "precious.txt", target);
+        ASSERT_TRUE(c.write(target));
+        EXPECT_EQ(fileText(outside / "precious.txt"), "keep");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(fileText(target), c.expected);
+        EXPECT_EQ(folderNames(order), (std::vector<std::string>{"lesen!.txt", "source.txt"}));
+    }
+}
+
+TEST_F(FileRoutinesTest, AFailedSaveLeavesTheOldFileWholeAndNoCompanion)
+{
+    // A folder in the target's place makes every try fail; nothing beside it is left over.
+    fs::create_directories(m_folder.path() / "setup.json");
+    EXPECT_FALSE(saveFileBytes(m_folder.path() / "setup.json", "{}"));
+    EXPECT_EQ(folderNames(m_folder.path()), std::vector<std::string>{"setup.json"});
+    EXPECT_TRUE(fs::is_directory(m_folder.path() / "setup.json"));
 }
 
 TEST_F(FileRoutinesTest, CopyCreatesTargetFolderAndOverwrites)
