@@ -819,9 +819,18 @@ TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root)
     return TJSONParser(text).run(root);
 }
 
+bool IsJSONFileTooLarge(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size > kMaxJSONFileBytes;
+}
+
 bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root)
 {
     root.Clear();
+    if (IsJSONFileTooLarge(path))
+        return false;
     const std::optional<std::string> bytes = readFileBytes(path);
     return bytes && ParseJSON(*bytes, root).ok;
 }

@@ -118,7 +118,12 @@ struct TJSONParseResult
 inline constexpr int kMaxJSONDepth = 512;
 [[nodiscard]] TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root);
 
-// Reads a JSON file (no backup); false when the file is missing, unreadable or not JSON.
+// The largest JSON file the system reads (256 MiB); larger files are refused before a byte is read.
+inline constexpr std::uintmax_t kMaxJSONFileBytes = 256u * 1024u * 1024u;
+// Whether the file is larger than kMaxJSONFileBytes (false when it is missing or its size is unknown).
+[[nodiscard]] bool IsJSONFileTooLarge(const std::filesystem::path& path);
+
+// Reads a JSON file (no backup); false when the file is missing, unreadable, too large or not JSON.
 [[nodiscard]] bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root);
 // Loads the file; when it exists but fails and allowBackup is set, loads its ".~json" twin.
 // On failure root is left empty. Returns whether something was loaded.
