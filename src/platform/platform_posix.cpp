@@ -259,6 +259,8 @@ public:
         }
     }
 
+    void cancelPipeWait() override { t_parked.drop(); }
+
     PipeIoResult readPipe(PipeHandle handle, void* buffer, std::size_t size) override
     {
         if (handle < 0)
