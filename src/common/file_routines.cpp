@@ -2,6 +2,7 @@
 
 #include "common/file_replace.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -97,6 +98,21 @@ bool fileExists(const fs::path& path)
     return fs::exists(path, ec);
 }
 
+// A NUL inside a name would cut it short at the system call and name another file: such a path is refused.
+bool hasNul(const fs::path& path)
+{
+    const auto& native = path.native();
+    return std::find(native.begin(), native.end(), fs::path::value_type(0)) != native.end();
+}
+
+// Something that exists but is no regular file (a folder, a FIFO, a device) does not become one by waiting.
+bool existsButIsNoFile(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status) && !fs::is_regular_file(status);
+}
+
 bool deleteOnce(const fs::path& path)
 {
     std::error_code ec;
@@ -129,6 +145,8 @@ void setRetryWaitForTesting(RetryWait wait)
 
 bool saveFileBytes(const fs::path& path, std::string_view bytes)
 {
+    if (hasNul(path))
+        return false;
     // Another program (a virus scanner, the file manager, Kalmora) may hold the file for a moment.
     for (int attempt = 1;; ++attempt) {
         if (writeOnce(path, bytes))
@@ -141,8 +159,10 @@ bool saveFileBytes(const fs::path& path, std::string_view bytes)
 
 std::optional<std::string> readFileBytes(const fs::path& path)
 {
+    if (hasNul(path))
+        return std::nullopt;
     for (int attempt = 1;; ++attempt) {
-        if (!fileExists(path))
+        if (!fileExists(path) || existsButIsNoFile(path))
             return std::nullopt;
         if (auto bytes = readOnce(path))
             return bytes;
@@ -154,6 +174,8 @@ std::optional<std::string> readFileBytes(const fs::path& path)
 
 bool deleteFileRetry(const fs::path& path, bool withRetries)
 {
+    if (hasNul(path))
+        return false;
     const int tries = withRetries ? kDeleteTries : 1;
     for (int attempt = 1;; ++attempt) {
         if (deleteOnce(path))
@@ -166,6 +188,8 @@ bool deleteFileRetry(const fs::path& path, bool withRetries)
 
 bool copyFileRetry(const fs::path& from, const fs::path& to)
 {
+    if (hasNul(from) || hasNul(to))
+        return false;
     // The pause grows: 100 ms after the first failure, 100 ms more after each further one.
     for (int attempt = 1;; ++attempt) {
         if (copyOnce(from, to))

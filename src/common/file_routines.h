@@ -13,6 +13,8 @@
 // The path as Windows-1252 text; characters the code page lacks (or invalid UTF-8 on POSIX) become '?'.
 [[nodiscard]] std::string cp1252FromPath(const std::filesystem::path& path);
 
+// Every routine below refuses a path with a NUL character at once (it would name another file).
+
 // Waits between retries. Tests install a function that records instead of sleeping.
 using RetryWait = std::function<void(std::chrono::milliseconds)>;
 void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
@@ -22,7 +24,7 @@ void setRetryWaitForTesting(RetryWait wait); // empty restores the real sleep
 // followed, and a crash never leaves half a file.
 [[nodiscard]] bool saveFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // Reads the whole file; up to 100 tries, 100 ms apart, when the file exists but cannot be read.
-// Missing file: std::nullopt at once.
+// Missing file, something that is no regular file (folder, FIFO, device): std::nullopt at once.
 [[nodiscard]] std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 // Deletes the file (a symbolic link itself, never its target); with retries up to 100 tries 100 ms apart,
 // else once. A missing file counts as deleted; a folder of that name is never removed and counts as a failure.

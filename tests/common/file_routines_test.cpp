@@ -10,6 +10,10 @@
 #include <functional>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,23 +73,63 @@ TEST_F(FileRoutinesTest, ReadOfMissingFileFailsAtOnce)
     EXPECT_TRUE(m_waits.pauses().empty());
 }
 
+TEST_F(FileRoutinesTest, ReadOfSomethingThatIsNoFileFailsAtOnce)
+{
+    // Waiting does not turn a folder or a FIFO into a file; a FIFO is never opened (that would block).
+    fs::create_directory(m_folder.path() / "folder");
+    std::vector<fs::path> entries = {m_folder.path() / "folder"};
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((m_folder.path() / "fifo").c_str(), 0600), 0);
+    entries.push_back(m_folder.path() / "fifo");
+#endif
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.filename().string());
+        EXPECT_EQ(readFileBytes(entry), std::nullopt);
+        EXPECT_TRUE(m_waits.pauses().empty());
+    }
+}
+
+TEST_F(FileRoutinesTest, PathsWithANulCharacterAreRefusedNotCutShort)
+{
+    writeFile(m_folder.path() / "order.json", "{}");
+    fs::path cut = m_folder.path() / "order.json";
+    cut += std::string("\0.secret", 8);
+    EXPECT_EQ(readFileBytes(cut), std::nullopt);
+    EXPECT_FALSE(saveFileBytes(cut, "overwritten"));
+    EXPECT_FALSE(deleteFileRetry(cut, true));
+    EXPECT_FALSE(copyFileRetry(cut, m_folder.path() / "copy.json"));
+    EXPECT_FALSE(copyFileRetry(m_folder.path() / "order.json", cut));
+    EXPECT_EQ(fileText(m_folder.path() / "order.json"), "{}");
+    EXPECT_FALSE(fs::exists(m_folder.path() / "copy.json"));
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+// A file that exists but cannot be read yet (held by another program); the retries wait for it.
+bool makeUnreadable(const fs::path& file)
+{
+    fs::permissions(file, fs::perms::none);
+    return !std::ifstream(file, std::ios::binary).is_open();
+}
+
 TEST_F(FileRoutinesTest, ReadOfUnreadableEntryRetriesHundredTimes)
 {
-    fs::create_directory(m_folder.path() / "folder");
-    EXPECT_EQ(readFileBytes(m_folder.path() / "folder"), std::nullopt);
+    writeFile(m_folder.path() / "locked", "x");
+    if (!makeUnreadable(m_folder.path() / "locked"))
+        GTEST_SKIP() << "this user reads files without read permission";
+    EXPECT_EQ(readFileBytes(m_folder.path() / "locked"), std::nullopt);
     EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
 }
 
 TEST_F(FileRoutinesTest, ReadSucceedsWhenFileBecomesReadableDuringRetries)
 {
     const fs::path target = m_folder.path() / "busy";
-    fs::create_directory(target);
+    writeFile(target, "ready");
+    if (!makeUnreadable(target))
+        GTEST_SKIP() << "this user reads files without read permission";
     int waits = 0;
     setRetryWaitForTesting([&](std::chrono::milliseconds) {
-        if (++waits == 3) {
-            fs::remove(target);
-            writeFile(target, "ready");
-        }
+        if (++waits == 3)
+            fs::permissions(target, fs::perms::owner_read);
     });
     EXPECT_EQ(readFileBytes(target), "ready");
     EXPECT_EQ(waits, 3);
