@@ -104,34 +104,46 @@ TEST_F(FileRoutinesTest, PathsWithANulCharacterAreRefusedNotCutShort)
     EXPECT_TRUE(m_waits.pauses().empty());
 }
 
-// A file that exists but cannot be read yet (held by another program); the retries wait for it.
-bool makeUnreadable(const fs::path& file)
+// An entry that exists as a regular file but cannot be read (as a file held by another program): a file without
+// read permission, or, where that does not stop this user, a link to a file of Linux that fails every read.
+// Empty when neither can be had.
+fs::path unreadableEntry(const fs::path& folder)
 {
-    fs::permissions(file, fs::perms::none);
-    return !std::ifstream(file, std::ios::binary).is_open();
+    const fs::path locked = folder / "locked";
+    writeFile(locked, "x");
+    fs::permissions(locked, fs::perms::none);
+    if (!std::ifstream(locked, std::ios::binary).is_open())
+        return locked;
+    std::error_code ec;
+    const fs::path failing = "/proc/self/mem";
+    if (!fs::is_regular_file(failing, ec))
+        return {};
+    fs::create_symlink(failing, folder / "failing", ec);
+    return ec ? fs::path() : folder / "failing";
 }
 
 TEST_F(FileRoutinesTest, ReadOfUnreadableEntryRetriesHundredTimes)
 {
-    writeFile(m_folder.path() / "locked", "x");
-    if (!makeUnreadable(m_folder.path() / "locked"))
-        GTEST_SKIP() << "this user reads files without read permission";
-    EXPECT_EQ(readFileBytes(m_folder.path() / "locked"), std::nullopt);
+    const fs::path entry = unreadableEntry(m_folder.path());
+    if (entry.empty())
+        GTEST_SKIP() << "no unreadable file can be made here";
+    EXPECT_EQ(readFileBytes(entry), std::nullopt);
     EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
 }
 
 TEST_F(FileRoutinesTest, ReadSucceedsWhenFileBecomesReadableDuringRetries)
 {
-    const fs::path target = m_folder.path() / "busy";
-    writeFile(target, "ready");
-    if (!makeUnreadable(target))
-        GTEST_SKIP() << "this user reads files without read permission";
+    const fs::path entry = unreadableEntry(m_folder.path());
+    if (entry.empty())
+        GTEST_SKIP() << "no unreadable file can be made here";
     int waits = 0;
     setRetryWaitForTesting([&](std::chrono::milliseconds) {
-        if (++waits == 3)
-            fs::permissions(target, fs::perms::owner_read);
+        if (++waits == 3) {
+            fs::remove(entry);
+            writeFile(entry, "ready");
+        }
     });
-    EXPECT_EQ(readFileBytes(target), "ready");
+    EXPECT_EQ(readFileBytes(entry), "ready");
     EXPECT_EQ(waits, 3);
 }
 
