@@ -1,9 +1,13 @@
 #include "common/file_routines.h"
 
-#include "common/copy_target.h"
+#include "common/file_replace.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -16,17 +20,37 @@ constexpr int kDeleteTries = 100;
 constexpr int kCopyTries = 10;
 constexpr std::chrono::milliseconds kRetryPause{100};
 
+// A name beside the target that no other writer uses: the target's name, a random part and ".tmp".
+fs::path companionName(const fs::path& path)
+{
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix = ".";
+    for (std::uint64_t bits = generator(), i = 0; i < 12; ++i, bits >>= 4)
+        suffix += kHex[bits & 15];
+    suffix += ".tmp";
+    fs::path companion = path;
+    companion += suffix;
+    return companion;
+}
+
+// The bytes go into a new file beside the target, which then replaces the target in one step: the target is
+// never opened, so a link of that name is replaced and not followed, and a crash leaves the old content or
+// the new one.
 bool writeOnce(const fs::path& path, std::string_view bytes)
 {
     std::error_code ec;
     if (path.has_parent_path())
-        fs::create_directories(path.parent_path(), ec); // a failure shows when the file cannot be opened
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+        fs::create_directories(path.parent_path(), ec); // a failure shows when the file cannot be created
+    if (fs::is_directory(fs::symlink_status(path, ec)))
         return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
+    const fs::path companion = companionName(path);
+    if (!writeNewFile(companion, bytes))
+        return false;
+    if (replaceFileWith(companion, path))
+        return true;
+    fs::remove(companion, ec);
+    return false;
 }
 
 std::optional<std::string> readOnce(const fs::path& path)
@@ -57,6 +81,21 @@ bool fileExists(const fs::path& path)
     return fs::exists(path, ec);
 }
 
+// A NUL inside a name would cut it short at the system call and name another file: such a path is refused.
+bool hasNul(const fs::path& path)
+{
+    const auto& native = path.native();
+    return std::find(native.begin(), native.end(), fs::path::value_type(0)) != native.end();
+}
+
+// Something that exists but is no regular file (a folder, a FIFO, a device) does not become one by waiting.
+bool existsButIsNoFile(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status) && !fs::is_regular_file(status);
+}
+
 bool deleteOnce(const fs::path& path)
 {
     std::error_code ec;
@@ -75,16 +114,16 @@ bool copyOnce(const fs::path& from, const fs::path& to)
     std::error_code ec;
     if (to.has_parent_path())
         fs::create_directories(to.parent_path(), ec);
-    if (!fs::is_regular_file(from, ec))
-        return false;
-    clearCopyTarget(from, to);
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    const std::optional<std::string> bytes = readOnce(from);
+    return bytes && writeOnce(to, *bytes);
 }
 
 } // namespace
 
 bool saveFileBytes(const fs::path& path, std::string_view bytes)
 {
+    if (hasNul(path))
+        return false;
     // Another program (a virus scanner, the file manager, Kalmora) may hold the file for a moment.
     for (int attempt = 1;; ++attempt) {
         if (writeOnce(path, bytes))
@@ -97,8 +136,10 @@ bool saveFileBytes(const fs::path& path, std::string_view bytes)
 
 std::optional<std::string> readFileBytes(const fs::path& path)
 {
+    if (hasNul(path))
+        return std::nullopt;
     for (int attempt = 1;; ++attempt) {
-        if (!fileExists(path))
+        if (!fileExists(path) || existsButIsNoFile(path))
             return std::nullopt;
         if (auto bytes = readOnce(path))
             return bytes;
@@ -110,6 +151,8 @@ std::optional<std::string> readFileBytes(const fs::path& path)
 
 bool deleteFileRetry(const fs::path& path, bool withRetries)
 {
+    if (hasNul(path))
+        return false;
     const int tries = withRetries ? kDeleteTries : 1;
     for (int attempt = 1;; ++attempt) {
         if (deleteOnce(path))
@@ -122,6 +165,8 @@ bool deleteFileRetry(const fs::path& path, bool withRetries)
 
 bool copyFileRetry(const fs::path& from, const fs::path& to)
 {
+    if (hasNul(from) || hasNul(to))
+        return false;
     // The pause grows: 100 ms after the first failure, 100 ms more after each further one.
     for (int attempt = 1;; ++attempt) {
         if (copyOnce(from, to))

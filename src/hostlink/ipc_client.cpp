@@ -233,6 +233,8 @@ void TIPCClient::Connect(std::uint32_t timeLimitMs)
             return;
         }
     }
+    // A wait that found a free instance just as the time ran out must not keep it.
+    os.cancelPipeWait();
     fail("IPC client failed with WAIT timeout", kWaitTimeout);
 }
 

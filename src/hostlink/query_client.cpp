@@ -136,6 +136,9 @@ TQueryResult RunQuery(std::string_view sql, std::string_view databaseFolder)
             std::string folder(databaseFolder);
             if (folder.empty())
                 folder = sendHostCommand("DBPATH", {});
+            // A NUL would end the folder early where Kalmora or the system reads it: refused, not cut short.
+            if (folder.find('\0') != std::string::npos)
+                throw EKMError(kDatabaseFolderWithNulText);
             folder = queryDatabaseFolder(folder);
 
             std::string parameters = folder;

@@ -15,6 +15,10 @@ struct TQueryResult
     std::string error;
 };
 
+// The error text when the database folder (given or answered for "DBPATH") holds a NUL character.
+inline constexpr const char* kDatabaseFolderWithNulText =
+    "Error: Der Datenbankordner enth\xe4lt ein NUL-Zeichen und wird nicht benutzt";
+
 // Runs the SQL statement in Kalmora ("ANYQUERY") and loads the result file it writes. On success the table is open
 // on its first row (at its end when there are no rows). Never throws: no result file gives "Error: " + Kalmora's
 // answer (or "Der IPC Server antwortet nicht" when there was none) and a table without fields; a damaged file gives

@@ -28,22 +28,26 @@ enum class TJSONKind
     Array
 };
 
-// One JSON value with Windows-1252 text. Children have stable addresses: a reference to a member
-// or element stays valid until that value is removed or its parent is replaced by a load.
+// One JSON value with Windows-1252 text, kept in two machine words: the key (a shared, reference-counted name
+// block) with the kind in its low bits, and the payload (the number, the boolean, a text of up to seven bytes
+// in place, or a pointer to a longer text or to the children). Children sit side by side in blocks that never
+// move once filled, so a reference to a member or element stays valid while members are added; it dies when
+// the value is removed (removing a member also moves the members after it in its block) or its parent is
+// replaced by a load.
 class TJSONValue
 {
 public:
     TJSONValue() = default;
-    explicit TJSONValue(std::string name) : m_name(std::move(name)) {}
-    // Copies are deep. Assignment replaces kind and content but keeps this value's name (its key).
+    explicit TJSONValue(std::string_view name);
+    // Copies are deep (names are shared). Assignment replaces kind and content but keeps this value's name.
     TJSONValue(const TJSONValue& other);
     TJSONValue& operator=(const TJSONValue& other);
-    TJSONValue(TJSONValue&&) noexcept = default;
+    TJSONValue(TJSONValue&& other) noexcept;
     TJSONValue& operator=(TJSONValue&& other) noexcept;
-    ~TJSONValue() = default;
+    ~TJSONValue();
 
-    [[nodiscard]] TJSONKind Kind() const { return m_kind; }
-    [[nodiscard]] const std::string& Name() const { return m_name; } // key, or "" for roots and elements
+    [[nodiscard]] TJSONKind Kind() const { return static_cast<TJSONKind>(m_head & kKindMask); }
+    [[nodiscard]] std::string Name() const { return std::string(nameView()); } // key, or "" for roots and elements
 
     // Member lookup ignoring ASCII case; a missing key is added with an empty value.
     // An empty value becomes an object first; any other kind raises EJSONError.
@@ -58,12 +62,12 @@ public:
     TJSONValue& Item(std::size_t index);
     [[nodiscard]] const TJSONValue& Item(std::size_t index) const;
     // Members of an object or elements of an array; 0 for scalars.
-    [[nodiscard]] std::size_t Count() const { return m_children.size(); }
+    [[nodiscard]] std::size_t Count() const;
     // Appends an empty element; raises when this is no array (an empty value becomes one).
     TJSONValue& Add();
-    // Child by position, for objects and arrays alike.
-    [[nodiscard]] TJSONValue& Child(std::size_t index) { return *m_children.at(index); }
-    [[nodiscard]] const TJSONValue& Child(std::size_t index) const { return *m_children.at(index); }
+    // Child by position, for objects and arrays alike; std::out_of_range beyond the last.
+    [[nodiscard]] TJSONValue& Child(std::size_t index);
+    [[nodiscard]] const TJSONValue& Child(std::size_t index) const;
 
     // Conversions of the access rules; objects and arrays raise EJSONError. A number reads as text in
     // its shortest form of up to 15 significant digits; text reads as a number with "." or the German
@@ -90,12 +94,20 @@ public:
 
 private:
     friend class TJSONParser;
-    std::string m_name;
-    TJSONKind m_kind = TJSONKind::Empty;
-    std::string m_text; // Text; for Number the number is in m_number
-    double m_number = 0;
-    bool m_boolean = false;
-    std::vector<std::unique_ptr<TJSONValue>> m_children;
+    friend class TJSONWriter;
+    static constexpr std::uintptr_t kKindMask = 7;
+
+    [[nodiscard]] std::string_view nameView() const;
+    [[nodiscard]] std::string_view textView() const; // the text of a Text value
+    void setKind(TJSONKind kind) { m_head = (m_head & ~kKindMask) | static_cast<std::uintptr_t>(kind); }
+    void setTextContent(std::string_view text);
+    void copyContent(const TJSONValue& other); // deep copy of kind and content into a value without content
+    void destroyContent() noexcept;            // frees text and children; kind and payload are left stale
+    void takeContent(TJSONValue& other) noexcept;
+    TJSONValue& appendChild(std::string_view name);
+
+    std::uintptr_t m_head = 0;   // name block address | kind
+    std::uint64_t m_payload = 0; // number bits, boolean, short text, or the address of a text or children block
 };
 
 // "empty", "null", "text", "number", "boolean", "object" or "array", as the error messages name them.
@@ -106,6 +118,29 @@ private:
 [[nodiscard]] double memberNumber(const TJSONValue& object, std::string_view key);
 [[nodiscard]] std::string memberText(const TJSONValue& object, std::string_view key);
 
-// Reading and writing JSON text and files, for the files that found them here.
-#include "model/json_file.h"
-#include "model/json_parser.h"
+struct TJSONParseResult
+{
+    bool ok = false;
+    std::size_t offset = 0; // where parsing stopped on failure
+    std::string message;    // what went wrong
+};
+
+// Parses Windows-1252 JSON text (up to its first zero byte) into root. Nesting deeper than
+// kMaxJSONDepth fails. Never throws for bad input.
+inline constexpr int kMaxJSONDepth = 512;
+[[nodiscard]] TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root);
+
+// The largest JSON file the system reads (256 MiB); larger files are refused before a byte is read.
+inline constexpr std::uintmax_t kMaxJSONFileBytes = 256u * 1024u * 1024u;
+// Whether the file is larger than kMaxJSONFileBytes (false when it is missing or its size is unknown).
+[[nodiscard]] bool IsJSONFileTooLarge(const std::filesystem::path& path);
+
+// Reads a JSON file (no backup); false when the file is missing, unreadable, too large or not JSON.
+[[nodiscard]] bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root);
+// Loads the file; when it exists but fails and allowBackup is set, loads its ".~json" twin.
+// On failure root is left empty. Returns whether something was loaded.
+bool LoadJSONFileWithBackup(const std::filesystem::path& path, TJSONValue& root, bool allowBackup);
+// Writes the document (folders created). False on failure.
+[[nodiscard]] bool SaveJSONFile(const std::filesystem::path& path, const TJSONValue& root, bool formatted);
+// The ".~json" twin of a settings or order file: same name, extension ".~json".
+[[nodiscard]] std::filesystem::path BackupPathOf(const std::filesystem::path& path);

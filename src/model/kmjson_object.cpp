@@ -16,6 +16,9 @@ void TKMJSONObject::Load(const std::filesystem::path& path, bool allowBackup)
     m_document.Clear();
     if (path.empty())
         return;
+    // A document needs several times its size in memory: an order file beyond the limit is not read at all.
+    if (IsJSONFileTooLarge(path))
+        throw EJSONError(kOrderFileTooLargeText);
     // Read failures are silent: an empty document fails below at element 0 of "Order".
     (void)LoadJSONFileWithBackup(path, m_document, allowBackup);
 

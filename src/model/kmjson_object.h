@@ -15,7 +15,8 @@ public:
     TKMJSONObject& operator=(const TKMJSONObject&) = delete;
 
     // Replaces the content with the document of the file. Read failures are silent (twin fallback
-    // when allowBackup); a missing or broken "Order"/"Adress" raises EJSONError.
+    // when allowBackup); a missing or broken "Order"/"Adress" raises EJSONError, and so does a file
+    // larger than kMaxJSONFileBytes, before it is read (kOrderFileTooLargeText).
     void Load(const std::filesystem::path& path, bool allowBackup);
     [[nodiscard]] bool IsValid() const { return m_order && m_adress && m_parts; }
     // Whether entry index of Parts is an invoice position (not a text, heading or subtotal). Raises
@@ -40,6 +41,10 @@ private:
 TKMJSONObject& CurrentOrderDocument();
 // Replaces the current order document by a fresh empty instance; references into the old one die.
 void ResetCurrentOrderDocument();
+
+// The message for an order file larger than kMaxJSONFileBytes (Windows-1252).
+inline constexpr const char* kOrderFileTooLargeText = "Die Auftragsdatei ist gr\xf6\xdf"
+                                                      "er als 256 MB und wird nicht gelesen.";
 
 // "Invalid JSON Data", the caption of an order document that is not valid.
 inline constexpr const char* kInvalidJSONDataText = "Invalid JSON Data";

@@ -58,6 +58,9 @@ public:
     // Waits up to timeoutMs (0: a short default wait) for an instance of the pipe NAME; kErrorSuccess when one may
     // be free now. Returns 2 at once when no server offers the pipe, 123 for an invalid name.
     [[nodiscard]] virtual std::uint32_t waitPipe(std::string_view name, std::uint32_t timeoutMs) = 0;
+    // Lets go of what a waitPipe on this thread holds for the next openPipe (on POSIX the probe connection it
+    // parked); called when the caller gives up, so that no connection stays open. Nothing to do on Windows.
+    virtual void cancelPipeWait() = 0;
     // One read of at most size bytes; blocks until at least one byte arrives. The other end closed: not ok,
     // error 109, bytes 0; a receive time limit that the owner set on a POSIX socket ran out: 258.
     // May return fewer bytes than asked.

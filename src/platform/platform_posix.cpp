@@ -112,6 +112,8 @@ public:
         }
     }
 
+    void cancelPipeWait() override { t_parked.drop(); }
+
     PipeIoResult readPipe(PipeHandle handle, void* buffer, std::size_t size) override
     {
         if (handle < 0)

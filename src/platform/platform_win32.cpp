@@ -52,6 +52,8 @@ public:
         return ::GetLastError();
     }
 
+    void cancelPipeWait() override {} // WaitNamedPipe holds no connection
+
     PipeIoResult readPipe(PipeHandle handle, void* buffer, std::size_t size) override
     {
         if (size == 0)

@@ -22,10 +22,24 @@ bool isPathSeparator(char c)
 }
 
 // A file of its own in the folder: a symbolic link could lead anywhere and counts as missing.
-bool isRegularFile(const std::string& cp1252Path)
+// Whether the folder or any folder on its way is a symbolic link: what lies behind it belongs elsewhere.
+bool folderReachedThroughLink(const std::filesystem::path& folder)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(pathFromCp1252(cp1252Path), error));
+    std::filesystem::path current = std::filesystem::absolute(folder, error);
+    if (error)
+        return true;
+    if (current.filename().empty())
+        current = current.parent_path();
+    for (;;) {
+        const auto status = std::filesystem::symlink_status(current, error);
+        if (!error && status.type() == std::filesystem::file_type::symlink)
+            return true;
+        const std::filesystem::path parent = current.parent_path();
+        if (parent.empty() || parent == current)
+            return false;
+        current = parent;
+    }
 }
 
 // Removes every occurrence of the pattern, letter case ignored.
@@ -52,6 +66,55 @@ std::string_view fileNamePart(std::string_view path)
 bool sameTextCp1252(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && cp1252LowerCase(a) == cp1252LowerCase(b);
+}
+
+std::uint64_t fileSize(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+std::vector<TFolderEntry> listAttachmentFolder(const std::string& attachmentFolder)
+{
+    std::vector<TFolderEntry> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(pathFromCp1252(attachmentFolder), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code typeError;
+        const auto status = it->symlink_status(typeError);
+        if (typeError)
+            continue;
+        TFolderEntry entry;
+        entry.regular = status.type() == std::filesystem::file_type::regular;
+        entry.link = status.type() == std::filesystem::file_type::symlink;
+        if (!entry.regular && !entry.link)
+            continue;
+        // A name that Windows-1252 cannot hold is not the system's to use or delete.
+        const std::filesystem::path fileName = it->path().filename();
+        entry.name = cp1252FromPath(fileName);
+        if (pathFromCp1252(entry.name) != fileName)
+            continue;
+        entry.path = it->path();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+const TFolderEntry* findListedFile(const std::vector<TFolderEntry>& entries, std::string_view line)
+{
+    if (!isPlainAttachmentName(line))
+        return nullptr;
+    const TFolderEntry* caseless = nullptr;
+    for (const auto& entry : entries) {
+        if (!entry.regular)
+            continue;
+        if (entry.name == line)
+            return &entry;
+        if (caseless == nullptr && sameTextCp1252(entry.name, line))
+            caseless = &entry;
+    }
+    return caseless;
 }
 
 std::uint64_t fileSize(const std::string& cp1252Path)
@@ -198,27 +261,20 @@ std::vector<std::string> splitAttachmentList(std::string_view text)
 void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder)
 {
     std::vector<std::string> names = splitAttachmentList(attachmentList);
+    const std::vector<TFolderEntry> entries =
+        attachmentFolder.empty() ? std::vector<TFolderEntry>() : listAttachmentFolder(attachmentFolder);
     // A line with a folder part could pull a file from anywhere into the invoice: it counts as missing.
-    std::erase_if(names, [&](const std::string& name) {
-        return attachmentFolder.empty() || !isPlainAttachmentName(name) || !isRegularFile(attachmentFolder + name);
-    });
+    std::erase_if(names, [&](const std::string& name) { return findListedFile(entries, name) == nullptr; });
 
-    if (!attachmentFolder.empty()) {
-        std::error_code error;
-        std::vector<std::filesystem::path> unlisted;
-        for (std::filesystem::directory_iterator it(pathFromCp1252(attachmentFolder), error), end; !error && it != end;
-             it.increment(error)) {
-            std::error_code typeError;
-            if (!it->is_regular_file(typeError) && !it->is_symlink(typeError))
-                continue;
-            const std::string name = cp1252FromPath(it->path().filename());
+    // Deleting is only for the folder's own files: never in a folder reached through a link, never a file
+    // with a name that Windows-1252 cannot hold (listAttachmentFolder leaves those out), never a link's target.
+    if (!attachmentFolder.empty() && !folderReachedThroughLink(pathFromCp1252(attachmentFolder))) {
+        for (const auto& entry : entries) {
             const bool listed = std::any_of(names.begin(), names.end(),
-                                            [&](const std::string& line) { return sameTextCp1252(line, name); });
+                                            [&](const std::string& line) { return sameTextCp1252(line, entry.name); });
             if (!listed)
-                unlisted.push_back(it->path());
+                deleteFileRetry(entry.path, true);
         }
-        for (const auto& path : unlisted)
-            deleteFileRetry(path, true);
     }
 
     attachmentList.clear();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,11 @@ struct TAttachmentTotals
 
 // Splits the attachment list text into its lines (CR LF, CR or LF end a line).
 [[nodiscard]] std::vector<std::string> splitAttachmentList(std::string_view text);
-// Removes the lines that do not name an existing file of the folder (lines with a folder part and
-// symbolic links count as missing), deletes every file (or link) of the folder that no line names (letter
-// case ignored; up to 100 tries) and stores the remaining lines back, each followed by CR LF.
+// Removes the lines that do not name an existing file of the folder, found with letter case ignored as
+// Windows finds it (lines with a folder part and symbolic links count as missing), deletes every file (or
+// link itself) of the folder that no line names (up to 100 tries) and stores the remaining lines back, each
+// followed by CR LF. Nothing is deleted in a folder reached through a symbolic link, and no file whose name
+// Windows-1252 cannot hold.
 void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder);
 // The file name part of a path (after the last "/" or "\\").
 [[nodiscard]] std::string_view fileNamePart(std::string_view path);
@@ -67,3 +70,18 @@ void SyncAttachmentFolder(std::string& attachmentList, const std::string& attach
 [[nodiscard]] bool sameTextCp1252(std::string_view a, std::string_view b);
 // The size of the file in bytes; 0 when it cannot be found.
 [[nodiscard]] std::uint64_t fileSize(const std::string& cp1252Path);
+[[nodiscard]] std::uint64_t fileSize(const std::filesystem::path& path);
+
+// One entry of the attachment folder as the tidy step sees it.
+struct TFolderEntry
+{
+    std::filesystem::path path;
+    std::string name;     // Windows-1252
+    bool regular = false; // a file of its own, not reached through a link
+    bool link = false;    // a symbolic link itself (never followed)
+};
+// The files and links directly in the folder whose names Windows-1252 can hold.
+[[nodiscard]] std::vector<TFolderEntry> listAttachmentFolder(const std::string& attachmentFolder);
+// The regular file that a list line names, found as Windows finds it: the exact name first, else the name
+// with letter case ignored; null for lines with a folder part, links and missing files.
+[[nodiscard]] const TFolderEntry* findListedFile(const std::vector<TFolderEntry>& entries, std::string_view line);

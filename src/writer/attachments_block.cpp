@@ -40,13 +40,13 @@ void appendBase64(std::string& out, std::string_view bytes)
 }
 
 // Embedded files are read once, without the retries of the settings files.
-std::string readEmbeddedFile(const std::string& cp1252Path)
+std::string readEmbeddedFile(const std::filesystem::path& path, const std::string& cp1252Path)
 {
-    std::ifstream in(pathFromCp1252(cp1252Path), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         throw EKMError("Cannot open file \"" + cp1252Path + "\".");
     std::string bytes;
-    const std::uint64_t size = fileSize(cp1252Path);
+    const std::uint64_t size = fileSize(path);
     // The size was checked against the attachment limit; a file that grew since then is still read whole
     // but never more than the limit in one allocation up front.
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxAttachmentBytes)));
@@ -120,11 +120,23 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
     SyncAttachmentFolder(attachmentList, attachmentFolder);
     int linkCounter = kFirstLinkCounter;
 
+    // The identifiers come from the names as listed; the files are read under their names on disk, which
+    // may differ in letter case.
     std::vector<std::string> paths = splitAttachmentList(attachmentList);
-    for (auto& path : paths)
+    const std::vector<TFolderEntry> entries =
+        attachmentFolder.empty() ? std::vector<TFolderEntry>() : listAttachmentFolder(attachmentFolder);
+    std::vector<std::filesystem::path> files;
+    files.reserve(paths.size());
+    TAttachmentTotals totals;
+    for (auto& path : paths) {
+        const TFolderEntry* entry = findListedFile(entries, path);
+        files.push_back(entry != nullptr ? entry->path : pathFromCp1252(attachmentFolder + path));
         path = attachmentFolder + path;
-
-    const TAttachmentTotals totals = AttachmentTotals(paths);
+        if (IsAcceptedFile(path)) {
+            totals.totalBytes += fileSize(files.back());
+            ++totals.count;
+        }
+    }
     if (totals.count > kMaxAttachmentCount || totals.totalBytes > kMaxAttachmentBytes)
         throw EKMError("Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
                        "e \xfc"
@@ -141,7 +153,7 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
             continue;
         if (IsUrlFile(path)) {
             std::string link;
-            if (!ReadUrlFile(path, linkCounter, link))
+            if (!ReadUrlFile(cp1252FromPath(files[i]), linkCounter, link))
                 continue;
             collected += "  <cac:AdditionalDocumentReference>\r\n"
                          "      <cbc:ID>" +
@@ -159,7 +171,7 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
         }
         const TAcceptedMimeType& type = MimeTypeOf(path);
         const std::string& id = ids[i];
-        std::string bytes = readEmbeddedFile(path);
+        std::string bytes = readEmbeddedFile(files[i], path);
         collected += "<cac:AdditionalDocumentReference>\r\n      <cbc:ID>" + id +
                      "</cbc:ID>\r\n      <cbc:DocumentDescription>" + id +
                      "</cbc:DocumentDescription>\r\n      <cac:Attachment>\r\n"

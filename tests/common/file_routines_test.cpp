@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -68,25 +74,77 @@ TEST_F(FileRoutinesTest, ReadOfMissingFileFailsAtOnce)
     EXPECT_TRUE(m_waits.pauses().empty());
 }
 
+TEST_F(FileRoutinesTest, ReadOfSomethingThatIsNoFileFailsAtOnce)
+{
+    // Waiting does not turn a folder or a FIFO into a file; a FIFO is never opened (that would block).
+    fs::create_directory(m_folder.path() / "folder");
+    std::vector<fs::path> entries = {m_folder.path() / "folder"};
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((m_folder.path() / "fifo").c_str(), 0600), 0);
+    entries.push_back(m_folder.path() / "fifo");
+#endif
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.filename().string());
+        EXPECT_EQ(readFileBytes(entry), std::nullopt);
+        EXPECT_TRUE(m_waits.pauses().empty());
+    }
+}
+
+TEST_F(FileRoutinesTest, PathsWithANulCharacterAreRefusedNotCutShort)
+{
+    writeFile(m_folder.path() / "order.json", "{}");
+    fs::path cut = m_folder.path() / "order.json";
+    cut += std::string("\0.secret", 8);
+    EXPECT_EQ(readFileBytes(cut), std::nullopt);
+    EXPECT_FALSE(saveFileBytes(cut, "overwritten"));
+    EXPECT_FALSE(deleteFileRetry(cut, true));
+    EXPECT_FALSE(copyFileRetry(cut, m_folder.path() / "copy.json"));
+    EXPECT_FALSE(copyFileRetry(m_folder.path() / "order.json", cut));
+    EXPECT_EQ(fileText(m_folder.path() / "order.json"), "{}");
+    EXPECT_FALSE(fs::exists(m_folder.path() / "copy.json"));
+    EXPECT_TRUE(m_waits.pauses().empty());
+}
+
+// An entry that exists as a regular file but cannot be read (as a file held by another program): a file without
+// read permission, or, where that does not stop this user, a link to a file of Linux that fails every read.
+// Empty when neither can be had.
+fs::path unreadableEntry(const fs::path& folder)
+{
+    const fs::path locked = folder / "locked";
+    writeFile(locked, "x");
+    fs::permissions(locked, fs::perms::none);
+    if (!std::ifstream(locked, std::ios::binary).is_open())
+        return locked;
+    std::error_code ec;
+    const fs::path failing = "/proc/self/mem";
+    if (!fs::is_regular_file(failing, ec))
+        return {};
+    fs::create_symlink(failing, folder / "failing", ec);
+    return ec ? fs::path() : folder / "failing";
+}
+
 TEST_F(FileRoutinesTest, ReadOfUnreadableEntryRetriesHundredTimes)
 {
-    fs::create_directory(m_folder.path() / "folder");
-    EXPECT_EQ(readFileBytes(m_folder.path() / "folder"), std::nullopt);
+    const fs::path entry = unreadableEntry(m_folder.path());
+    if (entry.empty())
+        GTEST_SKIP() << "no unreadable file can be made here";
+    EXPECT_EQ(readFileBytes(entry), std::nullopt);
     EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
 }
 
 TEST_F(FileRoutinesTest, ReadSucceedsWhenFileBecomesReadableDuringRetries)
 {
-    const fs::path target = m_folder.path() / "busy";
-    fs::create_directory(target);
+    const fs::path entry = unreadableEntry(m_folder.path());
+    if (entry.empty())
+        GTEST_SKIP() << "no unreadable file can be made here";
     int waits = 0;
     setRetryWaitForTesting([&](std::chrono::milliseconds) {
         if (++waits == 3) {
-            fs::remove(target);
-            writeFile(target, "ready");
+            fs::remove(entry);
+            writeFile(entry, "ready");
         }
     });
-    EXPECT_EQ(readFileBytes(target), "ready");
+    EXPECT_EQ(readFileBytes(entry), "ready");
     EXPECT_EQ(waits, 3);
 }
 
@@ -136,6 +194,59 @@ TEST_F(FileRoutinesTest, DeleteRemovesSymlinkNotItsTarget)
     EXPECT_TRUE(deleteFileRetry(m_folder.path() / "link", false));
     EXPECT_FALSE(fs::is_symlink(m_folder.path() / "link"));
     EXPECT_EQ(fileText(m_folder.path() / "target"), "keep");
+}
+
+// Only the file itself is left in the folder: no companion of the write stays behind.
+std::vector<std::string> folderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileRoutinesTest, SaveAndCopyReplaceALinkInsteadOfFollowingIt)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
+#endif
+    const fs::path outside = m_folder.path() / "outside";
+    const fs::path order = m_folder.path() / "order";
+    fs::create_directories(outside);
+    fs::create_directories(order);
+    writeFile(outside / "precious.txt", "keep");
+    writeFile(order / "source.txt", "copied");
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const fs::path&)> write;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"save", [](const fs::path& target) { return saveFileBytes(target, "written"); }, "written"},
+        {"copy", [&](const fs::path& target) { return copyFileRetry(order / "source.txt", target); }, "copied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = order / "lesen!.txt";
+        fs::remove(target);
+        fs::create_symlink(outside / "precious.txt", target);
+        ASSERT_TRUE(c.write(target));
+        EXPECT_EQ(fileText(outside / "precious.txt"), "keep");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(fileText(target), c.expected);
+        EXPECT_EQ(folderNames(order), (std::vector<std::string>{"lesen!.txt", "source.txt"}));
+    }
+}
+
+TEST_F(FileRoutinesTest, AFailedSaveLeavesTheOldFileWholeAndNoCompanion)
+{
+    // A folder in the target's place makes every try fail; nothing beside it is left over.
+    fs::create_directories(m_folder.path() / "setup.json");
+    EXPECT_FALSE(saveFileBytes(m_folder.path() / "setup.json", "{}"));
+    EXPECT_EQ(folderNames(m_folder.path()), std::vector<std::string>{"setup.json"});
+    EXPECT_TRUE(fs::is_directory(m_folder.path() / "setup.json"));
 }
 
 TEST_F(FileRoutinesTest, CopyCreatesTargetFolderAndOverwrites)

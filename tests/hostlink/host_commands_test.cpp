@@ -96,13 +96,11 @@ TEST_F(HostCommandsTest, DiscoveryFileLivesInTheProgramTemporaryFolder)
     EXPECT_EQ(discoveryFilePath().parent_path().parent_path(), m_temp.path());
 }
 
-TEST_F(HostCommandsTest, UnreadableDiscoveryFileIsRetriedThenRaises)
+TEST_F(HostCommandsTest, DiscoveryFileThatIsNoFileRaisesAtOnce)
 {
-    std::filesystem::create_directories(discoveryFilePath()); // exists, but cannot be read as a file
+    std::filesystem::create_directories(discoveryFilePath()); // exists, but is no file: waiting will not help
     EXPECT_THROW((void)ReadDiscoveryFile(), EKMError);
-    ASSERT_FALSE(m_fileWaits.empty());
-    EXPECT_GE(m_fileWaits.size(), 99u);
-    EXPECT_EQ(m_fileWaits.front(), 100);
+    EXPECT_TRUE(m_fileWaits.empty());
     EXPECT_THROW((void)HostRequest("DBPATH"), EKMError) << "the read error reaches the caller of a command";
 }
 

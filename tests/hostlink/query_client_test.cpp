@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using dstest::dumpRows;
@@ -92,6 +93,25 @@ TEST_F(QueryClientTest, EmptyFolderAsksKalmoraOnceForTheDatabasePath)
     EXPECT_EQ(commands, (std::vector<std::string>{"DBPATH", "ANYQUERY"}));
     EXPECT_EQ(parts.at(0), kKalmoraDbSent);
     EXPECT_EQ(result.table->FieldByName("StringItem").asString(), "2");
+}
+
+TEST_F(QueryClientTest, AFolderWithANulIsRefusedNotCutShort)
+{
+    const std::string withNul("/data/kalmora\0/etc/", 19);
+    const struct
+    {
+        const char* name;
+        std::string given;  // the caller's folder; empty: Kalmora's answer for "DBPATH"
+        std::string answer; // Kalmora's "DBPATH" answer
+    } cases[] = {{"given", withNul, ""}, {"answered", "", withNul}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands.clear();
+        dbPathAnswer = c.answer;
+        const TQueryResult result = RunQuery("SELECT 1", c.given);
+        EXPECT_EQ(result.error, kDatabaseFolderWithNulText);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "ANYQUERY"), 0);
+    }
 }
 
 TEST_F(QueryClientTest, FolderWithTrailingSeparatorIsSentAsItStands)

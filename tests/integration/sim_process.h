@@ -225,8 +225,8 @@ public:
     static constexpr std::chrono::milliseconds kFirstLineLimit{10000};
 
     SimProcess(const std::filesystem::path& database, const std::string& pipe, long long order = 42,
-               const std::vector<std::string>& launch = {})
-        : ChildProcess(arguments(database, pipe, order, launch)), m_pipe(pipe)
+               const std::vector<std::string>& launch = {}, const std::vector<std::string>& options = {})
+        : ChildProcess(arguments(database, pipe, order, launch, options)), m_pipe(pipe)
     {
         const auto line = readLine(kFirstLineLimit);
         m_ready = line && *line == "READY " + pipe;
@@ -240,10 +240,12 @@ public:
 
 private:
     static std::vector<std::string> arguments(const std::filesystem::path& database, const std::string& pipe,
-                                              long long order, const std::vector<std::string>& launch)
+                                              long long order, const std::vector<std::string>& launch,
+                                              const std::vector<std::string>& options)
     {
         std::vector<std::string> args = {KALMORA_SIM_PATH,      "serve",  "--db", database.string(), "--open",
                                          std::to_string(order), "--pipe", pipe};
+        args.insert(args.end(), options.begin(), options.end());
         if (!launch.empty()) {
             args.push_back("--launch");
             args.insert(args.end(), launch.begin(), launch.end());

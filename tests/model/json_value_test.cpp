@@ -167,6 +167,55 @@ TEST(JSONValueTest, ChildrenKeepTheirAddressesWhileKeysAreAdded)
     EXPECT_EQ(&parts.Item(0), &first);
 }
 
+TEST(JSONValueTest, ParsedChildrenKeepTheirAddressesWhenTheirParentGrows)
+{
+    // A parsed container holds exactly its children; what is added later goes elsewhere, nothing moves.
+    TJSONValue root = parsed(R"({"Order":[{"Adress":[{"Town":"Berlin"}],"Parts":[{"TaxRate":19}],"ID":7}]})");
+    TJSONValue& order = root["Order"].Item(0);
+    TJSONValue& adress = order["Adress"].Item(0);
+    TJSONValue& parts = order["Parts"];
+    TJSONValue& id = order["ID"];
+    for (int i = 0; i < 500; ++i) {
+        order["k" + std::to_string(i)].SetText(std::string(static_cast<std::size_t>(i % 20), 'x'));
+        parts.Add().SetInteger(i);
+    }
+    EXPECT_EQ(&root["Order"].Item(0), &order);
+    EXPECT_EQ(&order["adress"].Item(0), &adress);
+    EXPECT_EQ(&order["PARTS"], &parts);
+    EXPECT_EQ(id.AsInteger(), 7);
+    EXPECT_EQ(adress["Town"].AsText(), "Berlin");
+    EXPECT_EQ(order.Count(), 503u);
+    EXPECT_EQ(parts.Count(), 501u);
+    EXPECT_EQ(parts.Item(500).AsInteger(), 499);
+    EXPECT_EQ(order.Child(502).Name(), "k499");
+
+    // A copy, a removal from the middle and the text of the grown document agree with a fresh parse.
+    TJSONValue copy = root;
+    EXPECT_TRUE(copy["Order"].Item(0).Remove("k250"));
+    EXPECT_EQ(copy["Order"].Item(0).Count(), 502u);
+    EXPECT_EQ(copy["Order"].Item(0).Find("k250"), nullptr);
+    EXPECT_EQ(copy["Order"].Item(0)["k251"].AsText(), std::string(11, 'x'));
+    EXPECT_EQ(parsed(copy.ToJSON(false)).ToJSON(true), copy.ToJSON(true));
+    EXPECT_NE(root["Order"].Item(0).Find("k250"), nullptr);
+}
+
+TEST(JSONValueTest, TextsOfEveryLengthAndByteSurvive)
+{
+    for (std::size_t length : {0u, 1u, 6u, 7u, 8u, 9u, 300u}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<char>((i * 37 + length) & 0xFF); // NUL and high bytes included
+        SCOPED_TRACE(length);
+        TJSONValue value;
+        value["t"].SetText(text);
+        EXPECT_EQ(value["t"].AsText(), text);
+        EXPECT_EQ(parsed(value.ToJSON(false))["t"].AsText(), text);
+        TJSONValue copy = value;
+        value["t"].SetNumber(1);
+        EXPECT_EQ(copy["t"].AsText(), text);
+    }
+}
+
 TEST(JSONValueTest, CopiesAreDeepAndAssignmentKeepsTheKey)
 {
     TJSONValue root = parsed(R"({"a":{"x":[1,"two"]},"b":1})");

@@ -157,6 +157,30 @@ TEST_P(BrokenOrderTest, RaisesTheLayerErrorAndStaysInvalid)
 INSTANTIATE_TEST_SUITE_P(All, BrokenOrderTest, testing::ValuesIn(kBrokenOrders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(OrderDocumentTest, AnOrderFileAboveTheSizeLimitIsRefusedUnread)
+{
+    // A valid order padded with blanks: only its size is wrong. The file is sparse, nothing is read.
+    const std::uintmax_t sizes[] = {kMaxJSONFileBytes + 1, kMaxJSONFileBytes * 4};
+    writeBytes(file("order.~json"), kMinimalOrder); // not taken for a file that is too large
+    for (const auto size : sizes) {
+        SCOPED_TRACE(size);
+        loadText(kMinimalOrder);
+        ASSERT_TRUE(m_object.IsValid());
+        writeBytes(file("order.json"), kMinimalOrder);
+        std::filesystem::resize_file(file("order.json"), size);
+        EXPECT_THROW_MSG(m_object.Load(file("order.json"), true), EJSONError, kOrderFileTooLargeText);
+        expectInvalid();
+        TJSONValue settings;
+        EXPECT_FALSE(LoadJSONFile(file("order.json"), settings));
+    }
+    // Up to the limit the blanks behind the document are read as usual.
+    std::string padded = kMinimalOrder;
+    padded.resize(4096, ' ');
+    writeBytes(file("order.json"), padded);
+    m_object.Load(file("order.json"), true);
+    EXPECT_TRUE(m_object.IsValid());
+}
+
 TEST_F(OrderDocumentTest, CorruptOrderWithIntactTwinLoadsTheTwin)
 {
     writeBytes(file("order.~json"), kMinimalOrder);

@@ -154,6 +154,26 @@ TEST_P(RecordTest, SaveWritesCompactFileAndIdenticalTwin)
     EXPECT_EQ(fileText("sub/setup.~json"), text);
 }
 
+TEST_P(RecordTest, SaveReplacesLinksAndLeavesTheirTargetsAlone)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
+#endif
+    writeBytes(file("elsewhere/a.txt"), "precious a");
+    writeBytes(file("elsewhere/b.txt"), "precious b");
+    std::filesystem::create_directories(file("setup"));
+    std::filesystem::create_symlink(file("elsewhere/a.txt"), file("setup/setup.json"));
+    std::filesystem::create_symlink(file("elsewhere/b.txt"), file("setup/setup.~json"));
+    auto record = GetParam().make();
+    record->Save(file("setup/setup.json"));
+    EXPECT_EQ(fileText("elsewhere/a.txt"), "precious a");
+    EXPECT_EQ(fileText("elsewhere/b.txt"), "precious b");
+    EXPECT_FALSE(std::filesystem::is_symlink(file("setup/setup.json")));
+    EXPECT_FALSE(std::filesystem::is_symlink(file("setup/setup.~json")));
+    EXPECT_EQ(fileText("setup/setup.~json"), fileText("setup/setup.json"));
+    EXPECT_EQ(fileText("setup/setup.json").front(), '{');
+}
+
 TEST_P(RecordTest, TwinIsReadOnlyWhenTheFileIsUnreadable)
 {
     writeBytes(file("setup.~json"), R"({"Twin":"yes"})");

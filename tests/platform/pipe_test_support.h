@@ -76,6 +76,7 @@ public:
     {
         return os().waitPipe(name, timeoutMs);
     }
+    void cancelPipeWait() override { os().cancelPipeWait(); }
     PipeIoResult readPipe(PipeHandle handle, void* buffer, std::size_t size) override
     {
         return os().readPipe(handle, buffer, size);

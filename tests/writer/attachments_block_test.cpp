@@ -128,12 +128,9 @@ TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
     fs::create_directories(m_folder.path() / "attachments" / "Unterordner");
     m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n\r\nbild.PNG";
     SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder);
-    if (!onWindows()) {
-        // A file system that tells letter case apart finds no "bild.PNG"; the line goes, the file stays listed
-        // by no line and is deleted.
-        EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
-        EXPECT_FALSE(inFolder("BILD.png"));
-    }
+    // "bild.PNG" finds "BILD.png" as Windows would, also where the file system tells letter case apart.
+    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\nbild.PNG\r\n");
+    EXPECT_TRUE(inFolder("BILD.png"));
     EXPECT_TRUE(inFolder("Plan.pdf"));
     EXPECT_FALSE(inFolder("Alt.pdf"));
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "attachments" / "Unterordner"));
@@ -167,6 +164,90 @@ TEST_F(AttachmentsBlockTest, ASymbolicLinkInTheFolderIsNoAttachment)
     EXPECT_EQ(m_customer.Attachments, "");
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_folder.path() / "attachments" / "link.csv")));
     EXPECT_TRUE(fs::exists(m_folder.path() / "geheim.csv"));
+}
+
+struct CaseCase
+{
+    const char* listed;
+    const char* onDisk; // Windows-1252
+};
+
+const CaseCase kCaseCases[] = {
+    {"LEISTUNGSNACHWEIS.PDF", "Leistungsnachweis.pdf"},
+    {"leistungsnachweis.pdf", "LEISTUNGSNACHWEIS.PDF"},
+    {"\xdc"
+     "BERSICHT-\x8a"
+     "KODA.PDF",
+     "\xfc"
+     "bersicht-\x9a"
+     "koda.pdf"}, // Windows-1252 letters beyond ASCII
+};
+
+TEST_F(AttachmentsBlockTest, AListedNameFindsItsFileWhateverTheLetterCase)
+{
+    for (const auto& c : kCaseCases) {
+        SCOPED_TRACE(c.listed);
+        fs::remove_all(m_folder.path() / "attachments");
+        fs::create_directories(m_folder.path() / "attachments");
+        std::ofstream(pathFromCp1252(m_attachmentFolder + c.onDisk), std::ios::binary) << "%PDF-inhalt";
+        m_customer.Attachments = std::string(c.listed) + "\r\n";
+        const auto lines = blocks();
+        EXPECT_EQ(m_customer.Attachments, std::string(c.listed) + "\r\n");
+        EXPECT_TRUE(fs::exists(pathFromCp1252(m_attachmentFolder + c.onDisk)));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(Base64Encode("%PDF-inhalt")), std::string::npos);
+    }
+}
+
+TEST_F(AttachmentsBlockTest, AFileWhoseNameWindows1252CannotHoldIsLeftAlone)
+{
+    // Greek and CJK letters have no Windows-1252 byte; such a file is not the system's to delete.
+    const fs::path foreign = m_folder.path() / "attachments" / fs::path(u8"\u03a9-Plan-\u6587.pdf");
+    std::ofstream(foreign) << "fremd";
+    writeAttachment("Plan.pdf", "%PDF");
+    writeAttachment("Alt.pdf", "alt");
+    m_customer.Attachments = "Plan.pdf\r\n";
+    SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder);
+    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_FALSE(inFolder("Alt.pdf"));
+}
+
+TEST_F(AttachmentsBlockTest, AFolderReachedThroughALinkIsNeverTidied)
+{
+    if (onWindows())
+        GTEST_SKIP() << "symbolic links need a privilege on Windows";
+    // The attachment folder itself a link, and a link on the way to it.
+    const fs::path elsewhere = m_folder.path() / "anderswo";
+    const fs::path realParent = m_folder.path() / "echt";
+    struct Layout
+    {
+        const char* name;
+        fs::path files;     // where the files really are
+        std::string folder; // the attachment folder as the writer gets it
+    };
+    fs::create_directories(elsewhere);
+    fs::create_directories(realParent / "anhang");
+    fs::create_directory_symlink(elsewhere, m_folder.path() / "verlinkt");
+    fs::create_directory_symlink(realParent, m_folder.path() / "umweg");
+    const Layout layouts[] = {
+        {"linked folder", elsewhere, (m_folder.path() / "verlinkt").string() + "/"},
+        {"link on the way", realParent / "anhang", (m_folder.path() / "umweg" / "anhang").string() + "/"},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::ofstream(layout.files / "Fremd.pdf") << "fremd";
+        std::ofstream(layout.files / "Plan.pdf") << "%PDF-plan";
+        m_customer.Attachments = "Plan.pdf\r\nWeg.pdf\r\n";
+        XmlLines lines;
+        AppendAttachmentBlocks(lines, m_customer.Attachments, layout.folder);
+        EXPECT_TRUE(fs::exists(layout.files / "Fremd.pdf"));
+        EXPECT_TRUE(fs::exists(layout.files / "Plan.pdf"));
+        // The listed file that is there is still embedded; the vanished line goes.
+        EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(Base64Encode("%PDF-plan")), std::string::npos);
+    }
 }
 
 TEST_F(AttachmentsBlockTest, AnEmptyFolderTextTouchesNoFiles)

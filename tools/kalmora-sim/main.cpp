@@ -1,12 +1,14 @@
 // kalmora-sim: a stand-in for Kalmora's command service, for building and testing the companion without Kalmora.
 //
 //   kalmora-sim init <folder>
-//   kalmora-sim serve --db <folder> [--open <order ID>] [--pipe <name>] [--launch <program> [args...]]
+//   kalmora-sim serve --db <folder> [--open <order ID>] [--pipe <name>] [--query-ms <ms>] [--result-bytes <n>]
+//                     [--message-ms <ms>] [--launch <program> [args...]]
 
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -48,6 +50,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: kalmora-sim init <folder>\n"
                          "       kalmora-sim serve --db <folder> [--open <order ID>] [--pipe <name>]"
+                         " [--query-ms <ms>] [--result-bytes <n>] [--message-ms <ms>]"
                          " [--launch <program> [args...]]\n");
     return 2;
 }
@@ -66,6 +69,15 @@ int runServe(const std::vector<std::string>& args)
     fs::path database;
     std::int64_t openOrder = kSampleFinalInvoiceId;
     SimServerOptions options;
+    SimQueryLimits limits;
+    limits.stop = &g_stop;
+    // A positive whole number for the limit options; anything else is a usage error.
+    const auto positive = [](const std::string& text, long long& value) {
+        char* end = nullptr;
+        value = std::strtoll(text.c_str(), &end, 10);
+        return !text.empty() && *end == '\0' && value > 0;
+    };
+    long long number = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -75,6 +87,12 @@ int runServe(const std::vector<std::string>& args)
             openOrder = std::strtoll(args[++i].c_str(), nullptr, 10);
         else if (arg == "--pipe" && hasValue)
             options.pipeName = args[++i];
+        else if (arg == "--query-ms" && hasValue && positive(args[++i], number) && number <= INT32_MAX)
+            limits.timeLimitMs = static_cast<int>(number);
+        else if (arg == "--result-bytes" && hasValue && positive(args[++i], number))
+            limits.resultBytesLimit = static_cast<std::size_t>(number);
+        else if (arg == "--message-ms" && hasValue && positive(args[++i], number) && number <= INT32_MAX)
+            options.clientReadTimeoutMs = static_cast<int>(number);
         else if (arg == "--launch" && hasValue) {
             options.launch.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
@@ -101,7 +119,7 @@ int runServe(const std::vector<std::string>& args)
     }
 
     installSignalHandlers();
-    SimService service(database, openOrder, options.pipeName, pid);
+    SimService service(database, openOrder, options.pipeName, pid, limits);
     return runSimServer(service, options, g_stop);
 }
 

@@ -1,13 +1,20 @@
 #include "sim_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <thread>
 
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
@@ -17,25 +24,157 @@
 
 namespace {
 
-void serveClient(SimService& service, PipeHandle client, int readTimeoutMs)
-{
-    // The server is sequential: a client that connects and then stays silent must not stall it for good.
-    timeval timeout{};
-    timeout.tv_sec = readTimeoutMs / 1000;
-    timeout.tv_usec = (readTimeoutMs % 1000) * 1000;
-    ::setsockopt(static_cast<int>(client), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(static_cast<int>(client), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+using Clock = std::chrono::steady_clock;
 
+enum class Receive
+{
+    ok,
+    closed,
+    timeout,
+    stopped,
+    failed
+};
+
+// Receives exactly size bytes before the deadline, looking at the stop flag at least every pollMs.
+Receive receiveExact(int fd, char* buffer, std::size_t size, Clock::time_point deadline, int pollMs,
+                     const std::atomic<bool>& stop)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        if (stop.load())
+            return Receive::stopped;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return Receive::timeout;
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, pollMs)));
+        if (ready < 0 && errno != EINTR)
+            return Receive::failed;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = ::recv(fd, buffer + done, size - done, MSG_DONTWAIT);
+        if (got == 0)
+            return Receive::closed;
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return Receive::failed;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return Receive::ok;
+}
+
+std::int64_t decodeLength(const std::array<char, 8>& bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    return static_cast<std::int64_t>(value);
+}
+
+SimClientEnd endOf(Receive receive)
+{
+    switch (receive) {
+    case Receive::closed:
+        return SimClientEnd::closed;
+    case Receive::timeout:
+        return SimClientEnd::timeout;
+    case Receive::stopped:
+        return SimClientEnd::stopped;
+    case Receive::ok:
+    case Receive::failed:
+        break;
+    }
+    return SimClientEnd::failed;
+}
+
+// Reads a part of a message in pieces, so that memory grows only by what arrived.
+Receive receivePart(int fd, std::int64_t size, std::string& out, Clock::time_point deadline, int pollMs,
+                    const std::atomic<bool>& stop)
+{
+    char piece[kPipeChunkSize];
+    for (std::int64_t left = size; left > 0;) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(kPipeChunkSize)));
+        if (const Receive r = receiveExact(fd, piece, n, deadline, pollMs, stop); r != Receive::ok)
+            return r;
+        out.append(piece, n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    return Receive::ok;
+}
+
+// One whole request within one deadline: a client that sends a byte now and then cannot hold its thread
+// for longer than that. Sets closing when the client sent the closing marker instead of a request.
+Receive receiveRequest(int fd, MessagePtr& request, bool& closing, Clock::time_point deadline, int pollMs,
+                       const std::atomic<bool>& stop)
+{
+    std::array<char, 8> length{};
+    if (const Receive r = receiveExact(fd, length.data(), length.size(), deadline, pollMs, stop); r != Receive::ok)
+        return r;
+    const std::int64_t idLength = decodeLength(length);
+    if (idLength == -1) {
+        closing = true;
+        return Receive::ok;
+    }
+    if (idLength < 0 || idLength > kMaxMessagePart)
+        return Receive::failed;
+    std::string id;
+    if (const Receive r = receivePart(fd, idLength, id, deadline, pollMs, stop); r != Receive::ok)
+        return r;
+    if (const Receive r = receiveExact(fd, length.data(), length.size(), deadline, pollMs, stop); r != Receive::ok)
+        return r;
+    const std::int64_t dataSize = decodeLength(length);
+    if (dataSize < 0 || dataSize > kMaxMessagePart)
+        return Receive::failed;
+    std::string data;
+    if (const Receive r = receivePart(fd, dataSize, data, deadline, pollMs, stop); r != Receive::ok)
+        return r;
+    request = newMessage();
+    request->SetID(id);
+    request->Data().appendRaw(data);
+    request->Data().setPosition(0);
+    return Receive::ok;
+}
+
+} // namespace
+
+SimClientEnd serveSimClient(SimService& service, PipeHandle client, int messageTimeoutMs, int pollMs,
+                            const std::atomic<bool>& stop)
+{
+    const int fd = static_cast<int>(client);
+    // A client that does not take its answer cannot hold the thread for good either.
+    timeval timeout{};
+    timeout.tv_sec = messageTimeoutMs / 1000;
+    timeout.tv_usec = (messageTimeoutMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+
+    SimClientEnd end = SimClientEnd::failed;
     for (;;) {
-        WireReadResult request = readMessage(client);
-        if (!request.ok() || request.closingMarker || !request.message)
+        MessagePtr request;
+        bool closing = false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(messageTimeoutMs);
+        const Receive received = receiveRequest(fd, request, closing, deadline, pollMs, stop);
+        if (received != Receive::ok) {
+            end = endOf(received);
             break;
-        const MessagePtr reply = service.answerMessage(*request.message);
-        if (!writeMessage(client, *reply).ok())
+        }
+        if (closing) {
+            end = SimClientEnd::closingMarker;
             break;
+        }
+        const MessagePtr reply = service.answerMessage(*request);
+        if (!writeMessage(client, *reply).ok()) {
+            end = SimClientEnd::failed;
+            break;
+        }
     }
     platform().closePipe(client);
+    return end;
 }
+
+namespace {
 
 pid_t launchChild(const std::vector<std::string>& command, PipeHandle listener)
 {
@@ -97,6 +236,12 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
         }
     }
 
+    struct ClientThread
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<ClientThread> clients;
     while (!stop.load() && exitCode == 0) {
         if (child > 0) {
             int status = 0;
@@ -106,10 +251,31 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
                 break;
             }
         }
+        // Finished clients are joined; at the limit no further client is taken until one ends.
+        std::erase_if(clients, [](ClientThread& c) {
+            if (!c.done->load())
+                return false;
+            c.thread.join();
+            return true;
+        });
+        if (static_cast<int>(clients.size()) >= options.maxClients) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.acceptPollMs));
+            continue;
+        }
         const PipeOpenResult client = acceptPipe(listener, options.acceptPollMs);
-        if (client.handle != kInvalidPipeHandle)
-            serveClient(service, client.handle, options.clientReadTimeoutMs);
+        if (client.handle == kInvalidPipeHandle)
+            continue;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        clients.push_back({std::thread([&service, &options, &stop, handle = client.handle, done] {
+                               (void)serveSimClient(service, handle, options.clientReadTimeoutMs, options.acceptPollMs,
+                                                    stop);
+                               done->store(true);
+                           }),
+                           done});
     }
+    // Every client thread sees the stop flag (or its deadline) within one poll interval.
+    for (ClientThread& c : clients)
+        c.thread.join();
 
     removeDiscoveryLine(discovery, options.pipeName);
     closeListener(listener);

@@ -31,24 +31,6 @@ std::vector<std::string_view> splitParameters(std::string_view text)
     }
 }
 
-// Writes the bytes into a new or truncated file without following a link at the last component.
-bool writePrivateFile(const fs::path& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return ::close(fd) == 0;
-}
-
 bool sameFolder(const fs::path& a, const fs::path& b)
 {
     std::error_code e1, e2;
@@ -62,6 +44,24 @@ bool sameFolder(const fs::path& a, const fs::path& b)
 }
 
 } // namespace
+
+bool writeNewPrivateFile(const fs::path& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return ::close(fd) == 0;
+}
 
 bool isFileDirectlyInside(const fs::path& path, const fs::path& folder)
 {
@@ -80,15 +80,18 @@ bool isFileDirectlyInside(const fs::path& path, const fs::path& folder)
     return !error && parent == expected;
 }
 
-SimService::SimService(fs::path databaseFolder, std::int64_t openOrderId, std::string pipeName, std::uint32_t processId)
+SimService::SimService(fs::path databaseFolder, std::int64_t openOrderId, std::string pipeName, std::uint32_t processId,
+                       SimQueryLimits limits)
     : m_databaseFolder(std::move(databaseFolder)), m_openOrderId(openOrderId), m_pipeName(std::move(pipeName)),
-      m_processId(processId)
+      m_processId(processId), m_limits(limits)
 {
 }
 
 std::string SimService::answer(std::string_view command, std::string_view parameters)
 {
     try {
+        if (parameters.find('\0') != std::string_view::npos)
+            return kSimNulParameterText;
         if (command == "SERVERPROCESS")
             return m_pipeName + kCommandSeparator + std::to_string(m_processId);
         if (command == "DBPATH") // with a trailing separator: the editor compares its folder in that form
@@ -117,12 +120,12 @@ MessagePtr SimService::answerMessage(IMessageData& request)
 std::string SimService::getJson()
 {
     // Kalmora writes the open order into a fresh file for every request; the companion deletes it.
-    const fs::path source = simOrderFile(m_databaseFolder, m_openOrderId);
+    const fs::path source = simOrderFile(m_databaseFolder, m_openOrderId.load());
     const auto bytes = readFileBytes(source);
     if (!bytes)
         return {};
     const fs::path target = programTempFolder() / ("order-" + uniqueTempName() + ".json");
-    if (!writePrivateFile(target, *bytes))
+    if (!writeNewPrivateFile(target, *bytes))
         return {};
     return cp1252FromPath(target);
 }
@@ -145,11 +148,16 @@ std::string SimService::anyQuery(std::string_view parameters)
                "erhalb des tempor\xe4ren Ordners: " +
                std::string(parts[3]);
 
-    const SimQueryResult result = runReadOnlyQuery(m_databaseFolder, std::string(parts[1]));
+    // Only a new file: never the stand-in's own files, another client's order file or a hard link elsewhere.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(resultFile, error)))
+        return "Ergebnisdatei existiert bereits: " + std::string(parts[3]);
+
+    const SimQueryResult result = runReadOnlyQuery(m_databaseFolder, std::string(parts[1]), m_limits);
     if (!result.ok())
         return result.error;
     const SimDataset dataset = encodeSimDataset(result);
-    if (!writePrivateFile(resultFile, dataset.fileBytes))
+    if (!writeNewPrivateFile(resultFile, dataset.fileBytes))
         return "Ergebnisdatei kann nicht geschrieben werden: " + std::string(parts[3]);
     return dataset.fieldDefinitions;
 }
@@ -162,6 +170,6 @@ std::string SimService::simOpen(std::string_view parameters)
         return "Ung\xfcltige Auftragsnummer: " + std::string(parameters);
     if (!fs::is_regular_file(simOrderFile(m_databaseFolder, id)))
         return "Auftrag nicht gefunden: " + std::string(parameters);
-    m_openOrderId = id;
+    m_openOrderId.store(id);
     return "OK";
 }

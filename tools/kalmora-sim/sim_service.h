@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,7 +15,7 @@ class SimService
 {
 public:
     SimService(std::filesystem::path databaseFolder, std::int64_t openOrderId, std::string pipeName,
-               std::uint32_t processId);
+               std::uint32_t processId, SimQueryLimits limits = {});
 
     // The answer text of one command with its parameter text. Never throws: failures are answered as text
     // (or, for "GETJSON", as an empty answer).
@@ -22,7 +23,7 @@ public:
     // The answer message of a request message ("COMMAND", "DATA"; the answer text in "DATA").
     [[nodiscard]] MessagePtr answerMessage(IMessageData& request);
 
-    [[nodiscard]] std::int64_t openOrderId() const { return m_openOrderId; }
+    [[nodiscard]] std::int64_t openOrderId() const { return m_openOrderId.load(); }
     [[nodiscard]] const std::filesystem::path& databaseFolder() const { return m_databaseFolder; }
 
 private:
@@ -31,9 +32,10 @@ private:
     [[nodiscard]] std::string simOpen(std::string_view parameters);
 
     std::filesystem::path m_databaseFolder;
-    std::int64_t m_openOrderId;
+    std::atomic<std::int64_t> m_openOrderId;
     std::string m_pipeName;
     std::uint32_t m_processId;
+    SimQueryLimits m_limits;
 };
 
 // A query result as Kalmora hands it over: the dataset file ("vds") and the field definitions answer.
@@ -44,6 +46,13 @@ struct SimDataset
 };
 // Encodes a query result. Throws EKMError when a field type cannot be held.
 [[nodiscard]] SimDataset encodeSimDataset(const SimQueryResult& result);
+
+// Writes the bytes into a file that must not exist yet (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600): never an
+// existing file, a link or a hard link to a file elsewhere. False when the name is taken or writing fails.
+[[nodiscard]] bool writeNewPrivateFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The answer to parameters with a NUL character, which would cut a path or an ID short.
+inline constexpr const char* kSimNulParameterText = "Parameter mit NUL-Zeichen werden nicht angenommen";
 
 // Whether path names a file directly inside folder (after resolving links of the folder part); the file
 // itself must not be a link.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -205,6 +206,36 @@ int readOnlyAuthorizer(void* refused, int action, const char*, const char*, cons
 
 constexpr const char* kReadOnlyOnly = "Nur lesende SQL-Anweisungen erlaubt";
 
+// Why the progress handler ended a statement.
+enum class Interruption
+{
+    none,
+    time,
+    stop
+};
+
+struct ProgressWatch
+{
+    std::chrono::steady_clock::time_point deadline;
+    const std::atomic<bool>* stop = nullptr;
+    Interruption reason = Interruption::none;
+};
+
+// Called by SQLite every few thousand virtual machine steps: a non-zero result ends the statement.
+int watchProgress(void* context)
+{
+    auto& watch = *static_cast<ProgressWatch*>(context);
+    if (watch.stop && watch.stop->load())
+        watch.reason = Interruption::stop;
+    else if (std::chrono::steady_clock::now() >= watch.deadline)
+        watch.reason = Interruption::time;
+    return watch.reason == Interruption::none ? 0 : 1;
+}
+
+constexpr int kProgressSteps = 10000;
+// Bytes counted per value on top of its text, for the bookkeeping of a row.
+constexpr std::size_t kValueOverhead = sizeof(RawValue);
+
 } // namespace
 
 fs::path simOrderFile(const fs::path& databaseFolder, std::int64_t orderId)
@@ -235,7 +266,19 @@ void initSimDatabase(const fs::path& databaseFolder)
         writeTextFile(databaseFolder / file.relativePath, file.content);
 }
 
-SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::string& sql)
+std::string simQueryTimeLimitText(int timeLimitMs)
+{
+    return "Abfrage abgebrochen: sie lief l\xe4nger als " + std::to_string(timeLimitMs) + " ms";
+}
+
+std::string simQuerySizeLimitText(std::size_t resultBytesLimit)
+{
+    return "Abfrage abgebrochen: das Ergebnis ist gr\xf6\xdf"
+           "er als " +
+           std::to_string(resultBytesLimit) + " Bytes";
+}
+
+SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::string& sql, const SimQueryLimits& limits)
 {
     SimQueryResult result;
     const fs::path databaseFile = databaseFolder / kSimDatabaseFile;
@@ -253,6 +296,13 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
         return result;
     }
     sqlite3_busy_timeout(db.get(), 2000);
+    // SQLite refuses on its own any single text or blob above the result limit (zeroblob, repeated texts).
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH,
+                  static_cast<int>(std::min<std::size_t>(limits.resultBytesLimit, INT_MAX)));
+    ProgressWatch watch;
+    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeLimitMs);
+    watch.stop = limits.stop;
+    sqlite3_progress_handler(db.get(), kProgressSteps, watchProgress, &watch);
     bool refused = false;
     sqlite3_set_authorizer(db.get(), readOnlyAuthorizer, &refused);
 
@@ -282,18 +332,41 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
 
     const int columns = sqlite3_column_count(statement.get());
     std::vector<std::vector<RawValue>> rawRows;
+    std::size_t resultBytes = 0;
+    const auto overLimit = [&](std::size_t more) {
+        if (more > limits.resultBytesLimit - std::min(resultBytes, limits.resultBytesLimit))
+            return true;
+        resultBytes += more;
+        return false;
+    };
     for (;;) {
         const int step = sqlite3_step(statement.get());
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW) {
-            result.error = errorOf(db.get());
+            if (watch.reason == Interruption::time)
+                result.error = simQueryTimeLimitText(limits.timeLimitMs);
+            else if (watch.reason == Interruption::stop)
+                result.error = kSimQueryStoppedText;
+            else if (step == SQLITE_TOOBIG)
+                result.error = simQuerySizeLimitText(limits.resultBytesLimit);
+            else
+                result.error = errorOf(db.get());
+            return result;
+        }
+        if (overLimit(static_cast<std::size_t>(columns) * kValueOverhead)) {
+            result.error = simQuerySizeLimitText(limits.resultBytesLimit);
             return result;
         }
         std::vector<RawValue> row(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             RawValue& value = row[static_cast<std::size_t>(c)];
             value.type = sqlite3_column_type(statement.get(), c);
+            if ((value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) &&
+                overLimit(static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), c)))) {
+                result.error = simQuerySizeLimitText(limits.resultBytesLimit);
+                return result;
+            }
             if (value.type == SQLITE_INTEGER)
                 value.integer = sqlite3_column_int64(statement.get(), c);
             else if (value.type == SQLITE_FLOAT)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -39,6 +41,23 @@ inline constexpr const char* kSimDatabaseFile = "kalmora.db";
 // companion. Throws EKMError when the folder already holds a database or a file cannot be written.
 void initSimDatabase(const std::filesystem::path& databaseFolder);
 
+// What one query may cost: its running time, the bytes of its result, and a flag that ends it early (the
+// stand-in is being stopped).
+struct SimQueryLimits
+{
+    int timeLimitMs = 10000;
+    std::size_t resultBytesLimit = std::size_t{64} * 1024 * 1024;
+    const std::atomic<bool>* stop = nullptr;
+};
+
 // Runs one SQL statement (Windows-1252) on a read-only connection to the database folder. Statements
-// that could change the database, several statements and SQL errors give an error text.
-[[nodiscard]] SimQueryResult runReadOnlyQuery(const std::filesystem::path& databaseFolder, const std::string& sql);
+// that could change the database, several statements and SQL errors give an error text, and so does a
+// statement that runs longer than the time limit, a result above the size limit (single values included) or
+// a stop request while it runs.
+[[nodiscard]] SimQueryResult runReadOnlyQuery(const std::filesystem::path& databaseFolder, const std::string& sql,
+                                              const SimQueryLimits& limits = {});
+
+// The error texts of the limits.
+[[nodiscard]] std::string simQueryTimeLimitText(int timeLimitMs);
+[[nodiscard]] std::string simQuerySizeLimitText(std::size_t resultBytesLimit);
+inline constexpr const char* kSimQueryStoppedText = "Abfrage abgebrochen: der Dienst wird beendet";
