@@ -20,6 +20,7 @@
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/record_clipboard.h"
+#include "platform/single_instance.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
@@ -303,9 +304,7 @@ void TAttachmentsFrm::load()
         else
             m_session.loadFromHost();
     } catch (const std::exception& error) {
-        // The window stays in Loading, so closing it asks nothing.
-        ShowHtmlMessage(qStringFromCp1252(error.what()), true);
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        failLoad(error.what());
         return;
     }
     setWindowTitle(qStringFromCp1252(m_session.caption()));
@@ -313,7 +312,23 @@ void TAttachmentsFrm::load()
     m_fileLabel->setMarkup(qStringFromCp1252(m_session.fileLabel()));
     setFormValues(m_session.form());
     bringToFront();
+    try {
+        if (m_finalLoadStep)
+            m_finalLoadStep();
+    } catch (const std::exception& error) {
+        failLoad(error.what());
+        return;
+    }
     m_state = EditState::Clean;
+    Q_EMIT loadFinished(true);
+}
+
+void TAttachmentsFrm::failLoad(const char* message)
+{
+    // The window stays in Loading, so closing it asks nothing.
+    ShowHtmlMessage(qStringFromCp1252(message), true);
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    Q_EMIT loadFinished(false);
 }
 
 void TAttachmentsFrm::setModified()
@@ -504,17 +519,21 @@ void TAttachmentsFrm::showAbout()
                     false);
 }
 
-void TAttachmentsFrm::reactivate()
+std::optional<ReloadOutcome> TAttachmentsFrm::reactivate()
 {
-    if (QApplication::activeModalWidget())
-        return;
+    // Never under an open dialog, and never into a load that has not ended.
+    if (QApplication::activeModalWidget() || m_state == EditState::Loading)
+        return std::nullopt;
     storeFormValues(m_session.form());
+    const ReloadOutcome outcome = m_session.reload();
     // Another order open in Kalmora, or Kalmora gone: this window stays as it is.
-    if (m_session.reload() != ReloadOutcome::SameOrderReloaded)
-        return;
+    if (outcome != ReloadOutcome::SameOrderReloaded)
+        return outcome;
     setFormValues(m_session.form());
     QApplication::alert(this);
+    flashWindow(reinterpret_cast<NativeWindow>(winId()));
     bringToFront();
+    return outcome;
 }
 
 void TAttachmentsFrm::bringToFront()
@@ -523,4 +542,5 @@ void TAttachmentsFrm::bringToFront()
         showNormal();
     raise();
     activateWindow();
+    bringWindowToFront(reinterpret_cast<NativeWindow>(winId()));
 }
