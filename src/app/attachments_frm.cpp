@@ -369,12 +369,18 @@ void TAttachmentsFrm::runCheck(int slot, bool takeFocus)
         setFieldMarked(control, true);
         return;
     }
-    markField(slot, {}, control, false);
+    // The check marks the field or clears its mark; a field without a check is cleared here. Marked once per
+    // pass, so that an unchanged look is never restyled.
+    bool checked = false;
     std::string cleaned;
     CheckField(coreText(text), slot, control, cleaned,
-               [this, takeFocus](int checkedSlot, const std::string& message, TFieldControl checkedControl) {
+               [this, takeFocus, control, &checked](int checkedSlot, const std::string& message,
+                                                    TFieldControl checkedControl) {
+                   checked = checked || checkedControl == control;
                    markField(checkedSlot, message, static_cast<QWidget*>(checkedControl), takeFocus);
                });
+    if (!checked)
+        markField(slot, {}, control, false);
 }
 
 void TAttachmentsFrm::markField(int, const std::string& message, QWidget* control, bool takeFocus)
