@@ -20,6 +20,7 @@
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/record_clipboard.h"
+#include "platform/single_instance.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
@@ -304,9 +305,7 @@ void TAttachmentsFrm::load()
         else
             m_session.loadFromHost();
     } catch (const std::exception& error) {
-        // The window stays in Loading, so closing it asks nothing.
-        ShowHtmlMessage(qStringFromCp1252(error.what()), true);
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        failLoad(error.what());
         return;
     }
     setWindowTitle(qStringFromCp1252(m_session.caption()));
@@ -314,7 +313,23 @@ void TAttachmentsFrm::load()
     m_fileLabel->setMarkup(qStringFromCp1252(m_session.fileLabel()));
     setFormValues(m_session.form());
     bringToFront();
+    try {
+        if (m_finalLoadStep)
+            m_finalLoadStep();
+    } catch (const std::exception& error) {
+        failLoad(error.what());
+        return;
+    }
     m_state = EditState::Clean;
+    Q_EMIT loadFinished(true);
+}
+
+void TAttachmentsFrm::failLoad(const char* message)
+{
+    // The window stays in Loading, so closing it asks nothing.
+    ShowHtmlMessage(qStringFromCp1252(message), true);
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    Q_EMIT loadFinished(false);
 }
 
 void TAttachmentsFrm::setModified()
@@ -355,12 +370,18 @@ void TAttachmentsFrm::runCheck(int slot, bool takeFocus)
         setFieldMarked(control, true);
         return;
     }
-    markField(slot, {}, control, false);
+    // The check marks the field or clears its mark; a field without a check is cleared here. Marked once per
+    // pass, so that an unchanged look is never restyled.
+    bool checked = false;
     std::string cleaned;
     CheckField(coreText(text), slot, control, cleaned,
-               [this, takeFocus](int checkedSlot, const std::string& message, TFieldControl checkedControl) {
+               [this, takeFocus, control, &checked](int checkedSlot, const std::string& message,
+                                                    TFieldControl checkedControl) {
+                   checked = checked || checkedControl == control;
                    markField(checkedSlot, message, static_cast<QWidget*>(checkedControl), takeFocus);
                });
+    if (!checked)
+        markField(slot, {}, control, false);
 }
 
 void TAttachmentsFrm::markField(int, const std::string& message, QWidget* control, bool takeFocus)
@@ -505,17 +526,21 @@ void TAttachmentsFrm::showAbout()
                     false);
 }
 
-void TAttachmentsFrm::reactivate()
+std::optional<ReloadOutcome> TAttachmentsFrm::reactivate()
 {
-    if (QApplication::activeModalWidget())
-        return;
+    // Never under an open dialog, and never into a load that has not ended.
+    if (QApplication::activeModalWidget() || m_state == EditState::Loading)
+        return std::nullopt;
     storeFormValues(m_session.form());
+    const ReloadOutcome outcome = m_session.reload();
     // Another order open in Kalmora, or Kalmora gone: this window stays as it is.
-    if (m_session.reload() != ReloadOutcome::SameOrderReloaded)
-        return;
+    if (outcome != ReloadOutcome::SameOrderReloaded)
+        return outcome;
     setFormValues(m_session.form());
     QApplication::alert(this);
+    flashWindow(reinterpret_cast<NativeWindow>(winId()));
     bringToFront();
+    return outcome;
 }
 
 void TAttachmentsFrm::bringToFront()
@@ -524,4 +549,5 @@ void TAttachmentsFrm::bringToFront()
         showNormal();
     raise();
     activateWindow();
+    bringWindowToFront(reinterpret_cast<NativeWindow>(winId()));
 }

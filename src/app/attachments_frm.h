@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "writer/xml_exception.h"
@@ -11,6 +12,7 @@ class HtmlLabel;
 class InvoicePage;
 class OwnDataPage;
 class OrderSession;
+enum class ReloadOutcome;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -33,10 +35,15 @@ public:
     };
     // How the window loads its order once it is shown; raises the load's error.
     using Loader = std::function<void(OrderSession&)>;
+    // A step at the end of every successful load, once the fields show the order; raises a load error.
+    using FinalLoadStep = std::function<void()>;
 
     // A window over session, loading through loader (Kalmora by default) once it is shown.
     explicit TAttachmentsFrm(OrderSession& session, Loader loader = {}, QWidget* parent = nullptr);
     ~TAttachmentsFrm() override;
+
+    // Sets the step that ends the load (Kalmora's button registration in the program).
+    void setFinalLoadStep(FinalLoadStep step) { m_finalLoadStep = std::move(step); }
 
     [[nodiscard]] EditState editState() const { return m_state; }
     // The message of the last failed field check; empty when the last check passed.
@@ -53,8 +60,13 @@ public:
     // the file manager, and the window closes. A rejected value is marked on its page and reported.
     void generate();
     // A second start for an order asks the running windows to come back: reloads when Kalmora still has this
-    // order open, then flashes and comes to the front. Ignored while a dialog is open.
-    void reactivate();
+    // order open, then flashes and comes to the front. Ignored (nullopt) while a dialog is open or before the
+    // order is loaded; otherwise what the reload found.
+    std::optional<ReloadOutcome> reactivate();
+
+Q_SIGNALS:
+    // The load sequence ended: the window shows the order (ok), or it showed the error and closes.
+    void loadFinished(bool ok);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +78,7 @@ private:
     void buildTabRow(class QVBoxLayout* layout);
     void wireControls();
     void load();
+    void failLoad(const char* message);
     void checkField(int slot);
     void runCheck(int slot, bool takeFocus);
     void markField(int slot, const std::string& message, QWidget* control, bool takeFocus);
@@ -80,6 +93,7 @@ private:
 
     OrderSession& m_session;
     Loader m_loader;
+    FinalLoadStep m_finalLoadStep;
     EditState m_state = EditState::Loading;
     bool m_loadPosted = false;
     QString m_errorText;

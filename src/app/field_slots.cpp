@@ -76,6 +76,10 @@ void styleSlotEdit(QLineEdit* edit)
 
 void setFieldMarked(QWidget* field, bool marked)
 {
+    // A new style sheet restyles the widget: only when the look really changes.
+    const QVariant current = field->property(kMarkedProperty);
+    if (current.isValid() && current.toBool() == marked)
+        return;
     field->setProperty(kMarkedProperty, marked);
     field->setStyleSheet(fieldStyle(
         qobject_cast<QPlainTextEdit*>(field) ? QStringLiteral("QPlainTextEdit") : QStringLiteral("QLineEdit"), marked));

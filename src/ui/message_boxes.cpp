@@ -44,14 +44,19 @@ QWidget* dimmingTarget(const QWidget* dialog)
 
 void ShowHtmlMessage(const QString& text, bool error)
 {
+    ShowHtmlMessage(text, error, QString::fromLatin1(kApplicationTitle));
+}
+
+void ShowHtmlMessage(const QString& text, bool error, const QString& caption)
+{
     QString markup = text;
     markup.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     markup.replace(u'\n', QStringLiteral("<br>"));
     bool ignored = false;
-    if (answerFromQueue({markup, error, false, {}, {}}, ignored))
+    if (answerFromQueue({markup, error, false, {}, {}, caption}, ignored))
         return;
     TQuestionDlg dialog(dimmingTarget(nullptr));
-    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog.setWindowTitle(caption);
     dialog.setCancelVisible(false);
     dialog.setKind(error ? TQuestionDlg::Kind::Error : TQuestionDlg::Kind::Information);
     dialog.setMessage(markup);
@@ -61,7 +66,7 @@ void ShowHtmlMessage(const QString& text, bool error)
 bool AskHtmlQuestion(const QString& text, const QString& okCaption, const QString& cancelCaption)
 {
     bool answer = false;
-    if (answerFromQueue({text, false, true, okCaption, cancelCaption}, answer))
+    if (answerFromQueue({text, false, true, okCaption, cancelCaption, QString::fromLatin1(kApplicationTitle)}, answer))
         return answer;
     TQuestionDlg dialog(dimmingTarget(nullptr));
     dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));

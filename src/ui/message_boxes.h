@@ -12,6 +12,8 @@ class QWidget;
 // A message with the one button "Weiter"; error shows the red cross, else the information sign. CR LF
 // (and a lone LF) in text is a line break.
 void ShowHtmlMessage(const QString& text, bool error);
+// The same message under another caption (the installation check's "Installation").
+void ShowHtmlMessage(const QString& text, bool error, const QString& caption);
 // A question with the buttons "Weiter" and "Abbrechen" (non-empty captions replace them); true when the
 // user answered with the OK button. Line ends in text are not line breaks (callers write "<br>").
 [[nodiscard]] bool AskHtmlQuestion(const QString& text, const QString& okCaption = {},
@@ -28,6 +30,7 @@ struct AnsweredBox
     bool question = false; // AskHtmlQuestion
     QString okCaption;     // questions only, as given
     QString cancelCaption; // questions only, as given
+    QString caption;       // the box's caption
 };
 // Queues the answer of the next box: it is not shown but answered with ok (messages ignore it) and recorded.
 void queueBoxAnswer(bool ok);

@@ -118,6 +118,9 @@ int runServe(const std::vector<std::string>& args)
         return 2;
     }
 
+    // The launched program finds "Kalmora's" program folder below the database, as it finds Kalmora's own.
+    if (!options.launch.empty())
+        ::setenv("KALMORA_HOME", (database / kSimKalmoraHome).c_str(), 1);
     installSignalHandlers();
     SimService service(database, openOrder, options.pipeName, pid, limits);
     return runSimServer(service, options, g_stop);

@@ -256,6 +256,9 @@ std::vector<SampleFile> sampleFiles()
 
     std::vector<SampleFile> files;
     files.push_back({"XRE.Files/self.setup.json", kSelfSetup});
+    // Kalmora's program folder as the programs launched by the stand-in see it (KALMORA_HOME); its version's
+    // digits read as one number exceed 60012537, as the button registration wants.
+    files.push_back({std::string(kSimKalmoraHome) + "/version.txt", "60.0.12.600\r\n"});
     for (const OrderSample& order : orders) {
         files.push_back({"orders/" + std::to_string(order.id) + ".json", orderJson(order)});
         files.push_back({"XRE.Files/" + std::to_string(order.id) + "/setup/setup.json",

@@ -19,6 +19,9 @@ inline constexpr std::int64_t kSampleFinalInvoiceId = 42;     // info lines as c
 inline constexpr std::int64_t kSampleFinalInvoiceRowsId = 44; // info lines as comma-separated rows
 inline constexpr std::int64_t kSamplePlainInvoiceId = 43;     // no info lines, no advance payments
 
+// Kalmora's program folder below the database folder, with a recent "version.txt".
+inline constexpr const char* kSimKalmoraHome = "kalmora-home";
+
 // SQL that creates and fills the tables "Setup" and "Auftraege".
 [[nodiscard]] std::string sampleDatabaseSql();
 // Order documents and settings files of the sample orders.

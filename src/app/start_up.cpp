@@ -1,0 +1,115 @@
+#include "app/start_up.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <optional>
+
+#include "app/attachments_frm.h"
+#include "app/button_registration.h"
+#include "platform/kalmora_install.h"
+#include "platform/single_instance.h"
+#include "session/order_session.h"
+
+namespace {
+
+const char* const kTestEventsVariable = "XR_TEST_EVENTS";
+
+QString reactivationEvent(const std::optional<ReloadOutcome>& outcome)
+{
+    if (!outcome)
+        return QStringLiteral("REACTIVATION ignored");
+    switch (*outcome) {
+    case ReloadOutcome::SameOrderReloaded:
+        return QStringLiteral("REACTIVATION reloaded");
+    case ReloadOutcome::OtherOrder:
+        return QStringLiteral("REACTIVATION other");
+    case ReloadOutcome::Failed:
+        break;
+    }
+    return QStringLiteral("REACTIVATION failed");
+}
+
+// Reports every dialog that opens, so that a test can start a second editor while a box is open.
+class DialogReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QDialog*>(watched))
+                reportTestEvent(QStringLiteral("DIALOG ") + dialog->windowTitle());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+ReactivationService::ReactivationService(ISingleInstance& instance, TAttachmentsFrm& window)
+{
+    m_listener = instance.listen([&window]() -> std::intptr_t {
+        reportTestEvent(reactivationEvent(window.reactivate()));
+        return 1;
+    });
+    // On Windows the requests come as window messages and need no notifier.
+    if (m_listener && m_listener->fd() >= 0) {
+        m_notifier = new QSocketNotifier(static_cast<qintptr>(m_listener->fd()), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { (void)m_listener->serveWaiting(); });
+    }
+}
+
+ReactivationService::~ReactivationService()
+{
+    // The notifier goes before the descriptor it watches.
+    delete m_notifier;
+    m_listener.reset();
+}
+
+std::filesystem::path ownExecutable()
+{
+    return std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String());
+}
+
+void reportTestEvent(const QString& line)
+{
+    if (qEnvironmentVariableIsEmpty(kTestEventsVariable))
+        return;
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int runEditorProgram()
+{
+    const std::unique_ptr<ISingleInstance> instance = createSingleInstance();
+    if (!instance->acquire(probeInstanceName())) {
+        // Another editor has this order: it reloads and comes to the front; this start ends without a window.
+        (void)instance->notifyRunning();
+        return 0;
+    }
+
+    OrderSession session;
+    TAttachmentsFrm window(session);
+    window.setFinalLoadStep([] { registerKalmoraButton(findKalmoraInstall(), ownExecutable()); });
+    const ReactivationService reactivation(*instance, window);
+
+    std::optional<DialogReporter> dialogReporter;
+    if (!qEnvironmentVariableIsEmpty(kTestEventsVariable)) {
+        dialogReporter.emplace();
+        qApp->installEventFilter(&*dialogReporter);
+        QObject::connect(&window, &TAttachmentsFrm::loadFinished, [](bool ok) {
+            reportTestEvent(ok ? QStringLiteral("LOADED ok") : QStringLiteral("LOADED failed"));
+        });
+        reportTestEvent(QStringLiteral("WINDOW"));
+    }
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    return QApplication::exec();
+}
