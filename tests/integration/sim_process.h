@@ -1,6 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -231,7 +231,8 @@ public:
         const auto line = readLine(kFirstLineLimit);
         m_ready = line && *line == "READY " + pipe;
         if (timedOut()) {
-            ADD_FAILURE() << "the stand-in printed no first line within " << kFirstLineLimit.count() << " ms";
+            // Not ready: the test's check of ready() fails with this reason beside it.
+            std::cerr << "the stand-in printed no first line within " << kFirstLineLimit.count() << " ms\n";
             (void)terminate();
         }
     }
