@@ -177,7 +177,7 @@ void TAttachmentsFrm::buildBottomBar(QVBoxLayout* layout)
     grid->setSpacing(0);
     m_fileLabel = new HtmlLabel(QStringLiteral("X-Rechnung"), bar);
     m_fileLabel->setObjectName(QStringLiteral("HLXMLFILE"));
-    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{color:#000080}"));
+    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{color:#000080;background:#FFFFFF}"));
     m_fileLabel->setWordWrap(true);
     m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_errorLabel = new QLabel(bar);
@@ -185,9 +185,12 @@ void TAttachmentsFrm::buildBottomBar(QVBoxLayout* layout)
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setStyleSheet(QStringLiteral("QLabel{background:#FF0000;color:#FFFFFF;padding:2px 6px}"));
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->hide();
+    // Both labels share one place and stay visible: the error label comes to the front or goes behind the
+    // opaque file label, which changes no size and lays nothing out again while the user types.
+    m_errorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     grid->addWidget(m_fileLabel, 0, 0);
     grid->addWidget(m_errorLabel, 0, 0);
+    m_errorLabel->lower();
 
     auto* right = new QWidget(bar);
     right->setFixedWidth(kBottomRightWidth);
@@ -401,9 +404,12 @@ void TAttachmentsFrm::markField(int, const std::string& message, QWidget* contro
 
 void TAttachmentsFrm::showErrorLabel()
 {
-    m_errorLabel->setText(m_errorText);
-    m_errorLabel->setVisible(!m_errorText.isEmpty());
-    m_errorLabel->raise();
+    if (m_errorLabel->text() != m_errorText)
+        m_errorLabel->setText(m_errorText);
+    if (m_errorText.isEmpty())
+        m_errorLabel->lower();
+    else
+        m_errorLabel->raise();
 }
 
 void TAttachmentsFrm::showPage(int index)

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <array>
 
 #include "ui/window_font.h"
@@ -43,13 +44,14 @@ constexpr std::array<const char*, kFieldSlotCount> kControlNames = {
     "ESalesOrderID",
 };
 
-// The frame colour of the edits and the two looks of a field, as one style sheet each, so that the marking
-// never fights a palette.
-QString fieldStyle(const QString& type, bool marked)
+// The frame colour of the edits and the two looks of a field in one style sheet, set once; the look follows the
+// field's "fieldMarked" property. A changed mark restyles the field alone, where a new style sheet would also
+// be parsed again and lay the window out on every keystroke.
+QString fieldStyle(const QString& type)
 {
-    return QStringLiteral("%1{border:1px solid #F0CAA6;background:%2;color:%3}")
-        .arg(type, marked ? QStringLiteral("#FF0000") : QStringLiteral("#FFFFFF"),
-             marked ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
+    return QStringLiteral("%1{border:1px solid #F0CAA6;background:#FFFFFF;color:#000000}"
+                          "%1[fieldMarked=\"true\"]{background:#FF0000;color:#FFFFFF}")
+        .arg(type);
 }
 
 const char* kMarkedProperty = "fieldMarked";
@@ -76,13 +78,19 @@ void styleSlotEdit(QLineEdit* edit)
 
 void setFieldMarked(QWidget* field, bool marked)
 {
-    // A new style sheet restyles the widget: only when the look really changes.
+    // Restyled only when the look really changes.
     const QVariant current = field->property(kMarkedProperty);
     if (current.isValid() && current.toBool() == marked)
         return;
     field->setProperty(kMarkedProperty, marked);
-    field->setStyleSheet(fieldStyle(
-        qobject_cast<QPlainTextEdit*>(field) ? QStringLiteral("QPlainTextEdit") : QStringLiteral("QLineEdit"), marked));
+    if (!current.isValid()) {
+        field->setStyleSheet(fieldStyle(qobject_cast<QPlainTextEdit*>(field) ? QStringLiteral("QPlainTextEdit")
+                                                                             : QStringLiteral("QLineEdit")));
+        return;
+    }
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+    field->update();
 }
 
 bool isFieldMarked(const QWidget* field)

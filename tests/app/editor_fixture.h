@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,3 +91,13 @@ public:
     std::unique_ptr<OrderSession> session;
     std::unique_ptr<TAttachmentsFrm> window;
 };
+
+// Whether the user sees the error label: it lies in front of the file label, with which it shares its place in
+// the bottom bar (an empty one in front would show as a red bar).
+inline bool errorLabelShown(const EditorFixture& f)
+{
+    const auto* errorLabel = f.child<QLabel>("HLError");
+    const auto* fileLabel = f.child<QLabel>("HLXMLFILE");
+    const QObjectList& siblings = errorLabel->parentWidget()->children();
+    return errorLabel->isVisible() && siblings.indexOf(errorLabel) > siblings.indexOf(fileLabel);
+}

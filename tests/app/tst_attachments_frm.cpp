@@ -69,7 +69,7 @@ void TestAttachmentsFrm::defaultState()
     QVERIFY(f.child<QPushButton>("FTabXRechnung")->isChecked());
     QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), 0);
     QCOMPARE(f.child<HtmlLabel>("HLXMLFILE")->markup(), QString("X-Rechnung"));
-    QVERIFY(f.child<QLabel>("HLError")->isHidden());
+    QVERIFY(!errorLabelShown(f));
     QCOMPARE(f.child<HtmlLabel>("HLHint")->markup(),
              QString("Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben"));
     QCOMPARE(f.child<HtmlLabel>("HLAbout")->markup(), QString("<A href=\"x\">Über</A> "));
@@ -126,7 +126,7 @@ void TestAttachmentsFrm::loadShowsTheOrderWithoutMarks()
         if (QWidget* control = f.window->slotControl(slot))
             QVERIFY2(!isFieldMarked(control), qPrintable(control->objectName()));
     QCOMPARE(f.child<QComboBox>("CBTax0Code")->isEnabled(), f.session->form().taxExemptionEnabled);
-    QVERIFY(f.child<QLabel>("HLError")->isHidden());
+    QVERIFY(!errorLabelShown(f));
 }
 
 void TestAttachmentsFrm::fieldCheckMarksAndUnmarks_data()
@@ -180,7 +180,7 @@ void TestAttachmentsFrm::fieldCheckMarksAndUnmarks()
     QVERIFY(isFieldMarked(control));
     QCOMPARE(f.window->errorText(), message);
     auto* errorLabel = f.child<QLabel>("HLError");
-    QVERIFY(errorLabel->isVisible());
+    QVERIFY(errorLabelShown(f));
     QCOMPARE(errorLabel->text(), message);
     QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), page);
     QTRY_VERIFY(control->hasFocus());
@@ -190,7 +190,7 @@ void TestAttachmentsFrm::fieldCheckMarksAndUnmarks()
     setText(right);
     QVERIFY(!isFieldMarked(control));
     QVERIFY(f.window->errorText().isEmpty());
-    QVERIFY(errorLabel->isHidden());
+    QVERIFY(!errorLabelShown(f));
 }
 
 void TestAttachmentsFrm::dependentFieldsAreMarkedWithoutTakingTheFocus()
@@ -213,7 +213,7 @@ void TestAttachmentsFrm::dependentFieldsAreMarkedWithoutTakingTheFocus()
     QVERIFY(isFieldMarked(edit(f, kSlotOwnVatId)));
     QVERIFY(leitwegId->hasFocus());
     QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), 0);
-    QVERIFY(f.child<QLabel>("HLError")->isVisible());
+    QVERIFY(errorLabelShown(f));
 }
 
 void TestAttachmentsFrm::characterOutsideCp1252IsAnError()
@@ -225,7 +225,7 @@ void TestAttachmentsFrm::characterOutsideCp1252IsAnError()
     city->setText(QString::fromUtf8("Łódź ✓"));
     QVERIFY(isFieldMarked(city));
     QCOMPARE(f.window->errorText(), QString::fromUtf8("Dieses Zeichen ist in einer XRechnung nicht möglich: Łź✓"));
-    QVERIFY(f.child<QLabel>("HLError")->isVisible());
+    QVERIFY(errorLabelShown(f));
     // Generating refuses the field instead of writing "?".
     queueBoxAnswer(true);
     f.window->generate();
@@ -236,7 +236,7 @@ void TestAttachmentsFrm::characterOutsideCp1252IsAnError()
     QVERIFY(f.window->isVisible());
     city->setText(QString::fromUtf8("Lódz"));
     QVERIFY(!isFieldMarked(city));
-    QVERIFY(f.child<QLabel>("HLError")->isHidden());
+    QVERIFY(!errorLabelShown(f));
 }
 
 void TestAttachmentsFrm::mailTickChangesTheMainButton()
