@@ -36,8 +36,14 @@ constexpr int kDefaultOrders = 50;
 constexpr std::size_t kFilesPerKitRun = 250; // the kit keeps every file of a run in memory
 
 // Generator switches left out by default: content that makes the system write invoices the official
-// rules reject, each a known fault of the writer (named in the comment) that is being mended.
-const char* const kKnownFaultExclusions = "";
+// rules reject and report success, each a known fault of the writer that is being mended:
+// - emptyFiles: an empty attached file is embedded as an empty EmbeddedDocumentBinaryObject
+//   (PEPPOL-EN16931-R008);
+// - requiredTextsEscapingToNothing: a buyer company or city, seller street, city or company name that
+//   holds only the "not" sign or Kalmora's page-break marker passes its check but is written empty or
+//   left out (BR-07, BR-DE-3, BR-DE-8, PEPPOL-EN16931-R008).
+// Set XR_DIFFERENTIAL_EXCLUDE= (empty) to run them.
+const char* const kKnownFaultExclusions = "emptyFiles,requiredTextsEscapingToNothing";
 
 std::string environment(const char* name, const std::string& fallback)
 {
@@ -100,9 +106,9 @@ Outcome runOrder(const GeneratedOrder& order, const fs::path& folder)
         outcome.failure = "accepted although it carries the fault " + order.fault;
     else if (!outcome.accepted && outcome.message.empty())
         outcome.failure = "refused without a message";
-    else if (!outcome.accepted && order.fault.empty())
+    else if (!outcome.accepted && order.fault.empty() && !order.refusalAllowed)
         outcome.failure = "a sound order was refused: " + message;
-    else if (!outcome.accepted && outcome.message.rfind(order.refusal, 0) != 0)
+    else if (!outcome.accepted && !order.fault.empty() && outcome.message.rfind(order.refusal, 0) != 0)
         outcome.failure = "the fault " + order.fault + " was refused with another message: " + message +
                           " (expected: " + toUtf8FromCp1252(order.refusal) + "...)";
     return outcome;

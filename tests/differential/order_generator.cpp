@@ -331,6 +331,29 @@ const Fault kFaults[] = {
     {"noDeliveryDate", "Ein Lieferdatum muss angegeben werden."},
     {"unsavedOrder", "Speichern Sie vorher den Auftrag in Kalmora."},
     {"orderWithoutId", "Speichern Sie erst in Kalmora den Auftrag"},
+    {"orderGrossPrices", "Es werden nur Auftr\xe4ge in Netto unterst\xfctzt."},
+    {"hugePaymentTerm", "Das F\xe4lligkeitsdatum (Rechnungsdatum "},
+    {"hugeQuantity", "Menge zu gro\xdf f\xfcr eine XRechnung."},
+    {"tooManyAttachments", "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
+                           "e \xfc"
+                           "berschreitet 20 MB"},
+};
+
+// Fields that may hold a text that escapes to nothing (the "not" sign, Kalmora's page-break marker):
+// required ones, which the system must refuse or write validly, and optional ones, which it must leave out.
+enum class NothingField
+{
+    None,
+    BuyerCompany,
+    BuyerTown,
+    SellerStreet,
+    SellerCity,
+    SellerCompany,
+    OrderReference,
+    ProjectReference,
+    ArticleNumber,
+    LongText,
+    Count
 };
 
 // Builds one order; every choice lands in the feature list.
@@ -346,6 +369,18 @@ public:
     {
         chooseFault();
         chooseTaxMode();
+        if (m_random.chance(5)) {
+            m_nothing = static_cast<NothingField>(m_random.between(1, static_cast<int>(NothingField::Count) - 1));
+            const bool required = m_nothing < NothingField::OrderReference;
+            if (!on(required ? "requiredTextsEscapingToNothing" : "optionalTextsEscapingToNothing"))
+                m_nothing = NothingField::None;
+        }
+        if (m_nothing != NothingField::None) {
+            // A required field that ends up empty in the file: refusing it with the field's message is as
+            // sound as any valid way of writing it.
+            m_out.refusalAllowed = m_nothing < NothingField::OrderReference;
+            note("a text escaping to nothing in field " + std::to_string(static_cast<int>(m_nothing)));
+        }
         makePositions();
         makeOrderHead();
         makeAdvance();
@@ -359,6 +394,13 @@ public:
 
 private:
     bool fault(const char* name) const { return m_out.fault == name; }
+    // The value of a field, or a text that escapes to nothing when the field was chosen for it.
+    std::string orNothing(NothingField field, const std::string& value)
+    {
+        if (m_nothing != field)
+            return value;
+        return m_random.pick(std::vector<std::string>{"\xac", "<-----NEUE SEITE-----\xac", " \xac \xac "});
+    }
     void note(const std::string& feature) { m_out.features.push_back(feature); }
     bool on(const char* name) const { return m_switches.on(name); }
 
@@ -373,7 +415,8 @@ private:
             const bool needsDelivery = name == "noDeliveryTown" || name == "noDeliveryDate";
             if ((needsTaxFree && !on("taxFree")) || (needsDelivery && !on("delivery")) ||
                 (name == "advanceAtOtherRate" && !on("advancePayments")) ||
-                (name == "reversedPeriod" && !on("invoicePeriods")))
+                (name == "reversedPeriod" && !on("invoicePeriods")) ||
+                (name == "tooManyAttachments" && !on("attachments")))
                 continue;
             usable.push_back(&f);
         }
@@ -435,10 +478,10 @@ private:
         if (m_random.chance(40))
             p.article = m_random.chance(70) ? "ART-" + randomDigits(m_random, 4) : m_text.odd();
         p.unit = m_random.pick(kUnits);
-        p.quantity = m_random.pick(std::vector<double>{1, 2, 3, 10, 12.5, 0.333, 0.5, 24, 35.03, 7.125, 1000, 250000,
-                                                       0.01, static_cast<double>(m_random.between(1, 100)),
-                                                       m_random.between(1, 99999) / 100.0});
-        p.price = m_random.pick(std::vector<double>{58, 7.9, 267.42, 206.017, 12.3456, 0.0437, 99.9999, 19.99,
+        p.quantity = m_random.pick(std::vector<double>{
+            1, 2, 3, 10, 12.5, 0.333, 0.5, 24, 35.03, 7.125, 1000, 250000, 0.01, 1.0 / 3, 2.0 / 3, 1e-5,
+            static_cast<double>(m_random.between(1, 100)), m_random.between(1, 99999) / 100.0});
+        p.price = m_random.pick(std::vector<double>{58, 7.9, 267.42, 206.017, 12.3456, 0.0437, 99.9999, 19.99, 1.0 / 7,
                                                     m_random.between(1, 500000) / 100.0,
                                                     m_random.between(1, 9999999) / 10000.0});
         p.discount = m_random.pick(std::vector<double>{0, 0, 0, 0, 0, 0, 10, 12.5, 33.33, 2.5, 50});
@@ -463,7 +506,8 @@ private:
 
     void makePositions()
     {
-        const int count = m_random.between(1, 10);
+        const int count =
+            on("manyPositions") && m_random.chance(5) ? m_random.between(30, 80) : m_random.between(1, 10);
         const bool creditInvoice = on("credits") && on("creditInvoices") && m_random.chance(5);
         for (int i = 0; i < count; ++i) {
             if (m_random.chance(15))
@@ -491,6 +535,10 @@ private:
         }
         numberPositions();
         applyLineFaults();
+        if (Position* first = firstPosition()) {
+            first->article = orNothing(NothingField::ArticleNumber, first->article);
+            first->longText = orNothing(NothingField::LongText, first->longText);
+        }
     }
 
     void numberPositions()
@@ -543,6 +591,11 @@ private:
         } else if (fault("discountOver100")) {
             first->discount = m_random.pick(std::vector<double>{100.5, 150, 200});
             first->total = lineTotal(first->quantity, first->price, first->discount);
+        } else if (fault("hugeQuantity")) {
+            // Kalmora's total stays small: a tiny price.
+            first->quantity = 1e22;
+            first->price = 1e-20;
+            first->total = lineTotal(first->quantity, first->price, first->discount);
         } else if (fault("tinyTaxRate")) {
             first->rate = m_random.pick(std::vector<double>{0.2, 0.3, 0.49});
         }
@@ -560,7 +613,8 @@ private:
             .text("PrintUID", fault("unsavedOrder") ? "-1" : uid)
             .text("UID", uid)
             .text("Date", isoText(m_date, m_random.chance(30) ? "13:45:12.345" : "00:00:00.000", m_random.chance(20)))
-            .number("zz.days", m_random.pick(std::vector<double>{0, 0, 14, 30, 60, 90, 7}));
+            .number("zz.days",
+                    fault("hugePaymentTerm") ? 4000000 : m_random.pick(std::vector<double>{0, 0, 14, 30, 60, 90, 7}));
         std::string header, footer;
         if (m_random.chance(50))
             header = m_text.maybeLong(20);
@@ -573,7 +627,7 @@ private:
         }
         m_order.text("HeaderText", header).text("FooterText", footer);
         m_order.text("ReferenzDate", isoText(m_date - m_random.between(0, 30)))
-            .boolean("NettoPrices", true)
+            .boolean("NettoPrices", !fault("orderGrossPrices"))
             .number("Setup.TaxH", m_rateHigh)
             .number("Setup.TaxL", m_rateLow)
             .text("InfoLines", "");
@@ -594,16 +648,27 @@ private:
         double gross = 0, net = 0;
         if (fault("advanceAtOtherRate")) {
             net = 100;
-            gross = 100 + m_random.pick(std::vector<double>{16, 10, 25, 3});
+            gross = 100 + m_random.pick(std::vector<double>{10, 12, 25, 3}); // neither 19/7 nor 16/5
         } else if (on("advancePayments") && m_random.chance(20)) {
             // A part of the net sum at one rate of the invoice, as earlier advance invoices billed it.
             std::vector<double> rates;
             for (const auto& [rate, sum] : netByRate())
                 if (sum >= 2000 && (rate == m_rateHigh || rate == m_rateLow || rate == 0))
                     rates.push_back(rate);
+            if (on("largeAdvances") && m_random.chance(15)) {
+                // An advance at a rate without lines of its own; a negative taxable amount results.
+                const double rate = m_random.pick(std::vector<double>{m_rateHigh, m_rateLow, 0});
+                if (!netByRate().count(rate) && m_mode == TaxMode::Taxed) {
+                    net = m_random.between(1000, 500000) / 100.0;
+                    gross = cents(net * (100 + rate) / 100);
+                    note("advance without lines at " + json_text::number(rate));
+                }
+                rates.clear();
+            }
             if (!rates.empty()) {
                 const double rate = m_random.pick(rates);
-                const double share = m_random.between(10, 90) / 100.0;
+                const double share =
+                    m_random.between(10, on("largeAdvances") && m_random.chance(15) ? 150 : 90) / 100.0;
                 net = cents(static_cast<double>(netByRate()[rate]) / 100 * share);
                 gross = cents(net * (100 + rate) / 100);
                 note("advance at " + json_text::number(rate));
@@ -633,17 +698,18 @@ private:
 
     void makeAddress()
     {
-        const std::string company = fault("noBuyerCompany") ? "" : m_text.word("Stadt Musterstadt");
+        const std::string company =
+            fault("noBuyerCompany") ? "" : orNothing(NothingField::BuyerCompany, m_text.word("Stadt Musterstadt"));
         m_address.text("Company", company)
             .text("Street", m_text.word("Rathausplatz 1"))
-            .text("Town", fault("noBuyerCity") ? " " : m_text.word("Musterstadt"))
+            .text("Town", fault("noBuyerCity") ? " " : orNothing(NothingField::BuyerTown, m_text.word("Musterstadt")))
             .text("ZipCode", fault("noBuyerPostalCode")
                                  ? ""
                                  : m_random.pick(std::vector<std::string>{"12345", "1010", "D-10115", "75001"}))
             .text("Country", m_random.pick(std::vector<std::string>{"Deutschland", "Deutschland", "\xd6sterreich", "at",
                                                                     "Frankreich", "Niederlande", "Schweiz", "",
                                                                     "Bundesrepublik", "Samoa"}))
-            .text("adresssmart", m_text.odd());
+            .text("adresssmart", m_text.maybeLong(15));
         // The order's own delivery address; the customer record's delivery data may fall back on it.
         m_orderDelivery = m_random.chance(60) || m_mode == TaxMode::EuSupply;
         const bool noTown = fault("noDeliveryTown");
@@ -675,17 +741,22 @@ private:
             vatId = taxNumber = "";
         if (fault("wrongSellerVatId"))
             vatId = "1234";
-        if (fault("euSupplyWithoutSellerVatId"))
+        if (fault("euSupplyWithoutSellerVatId")) {
             vatId = "";
+            taxNumber = "12/345/67890";
+        }
         m_sellerHasVatId = !vatId.empty();
-        const std::string company = m_text.word("Muster Bau GmbH");
+        const std::string company = orNothing(NothingField::SellerCompany, m_text.word("Muster Bau GmbH"));
+        // Either name alone stands for both; one of them is always given.
+        const int nameLeftOut = m_random.chance(20) ? m_random.between(1, 2) : 0;
         Members seller;
         seller
-            .text("AdressStreetName", fault("noSellerStreet") ? ""
-                                                              : m_text.word("Hauptstra\xdf"
-                                                                            "e 5"))
+            .text("AdressStreetName", fault("noSellerStreet")
+                                          ? ""
+                                          : orNothing(NothingField::SellerStreet, m_text.word("Hauptstra\xdf"
+                                                                                              "e 5")))
             .text("AdressAdditionalStreetName", m_random.chance(30) ? m_text.odd() : "")
-            .text("AdressCityName", m_text.word("Berlin"))
+            .text("AdressCityName", orNothing(NothingField::SellerCity, m_text.word("Berlin")))
             .text("AdressPostalZone",
                   fault("shortSellerPostalCode")
                       ? "123"
@@ -694,8 +765,8 @@ private:
                   m_random.pick(std::vector<std::string>{"DE", "DE", "", "Deutschland", "de", "\xd6sterreich"}))
             .text("AdressCompanyID", vatId)
             .text("AdressCompanyIDTax", taxNumber)
-            .text("AdressRegistrationName", m_random.chance(10) ? "" : company)
-            .text("AdressName", m_random.chance(10) ? "" : m_text.word("Erika Mustermann"))
+            .text("AdressRegistrationName", nameLeftOut == 1 ? "" : company)
+            .text("AdressName", nameLeftOut == 2 ? "" : m_text.word("Erika Mustermann"))
             .text("AdressTelephone", m_random.pick(std::vector<std::string>{"030-1234567", "030 1234567",
                                                                             "+49 30 1234567", "(030) 123456"}))
             .text("AdressElectronicMail",
@@ -743,7 +814,7 @@ private:
 
         std::string buyerVatId =
             m_random.pick(std::vector<std::string>{"", "", "DE987654321", "de987654321", "ATU87654321"});
-        if (m_mode != TaxMode::Taxed && buyerVatId.empty())
+        if ((m_mode != TaxMode::Taxed || fault("onlyTextLines")) && buyerVatId.empty())
             buyerVatId = "ATU87654321";
         if (fault("taxFreeWithoutBuyerVatId"))
             buyerVatId = "";
@@ -755,7 +826,7 @@ private:
             taxCode = m_random.pick(std::vector<std::string>{"", "Reverse Charge \xa7 13b UstG [AE]"});
         else if (m_mode == TaxMode::EuSupply)
             taxCode = "Innergemeinschaftliche Lieferung [K]";
-        else if (m_random.chance(10))
+        else if (!fault("onlyTextLines") && m_random.chance(10))
             taxCode = "Innergemeinschaftliche Lieferung [K]"; // ignored on a taxed invoice
 
         // Delivery data: off, the record's own, or a partly filled record that falls back on the order's.
@@ -779,10 +850,12 @@ private:
 
         Members customer;
         customer.text("SellerIdenfication", m_random.chance(40) || !m_sellerHasVatId ? m_text.word("K-4711") : "")
-            .text("OrderReference", m_random.chance(40) ? m_text.word("B-2024-17") : "")
+            .text("OrderReference",
+                  orNothing(NothingField::OrderReference, m_random.chance(40) ? m_text.word("B-2024-17") : ""))
             .text("OriginatorDocumentReference", m_random.chance(20) ? m_text.odd() : "")
             .text("ContractDocumentReference", m_random.chance(20) ? m_text.odd() : "")
-            .text("ProjectReference", m_random.chance(20) ? m_text.odd() : "")
+            .text("ProjectReference",
+                  orNothing(NothingField::ProjectReference, m_random.chance(20) ? m_text.odd() : ""))
             .text("BuyerReference", m_random.chance(20) ? " " + buyerReference + " " : buyerReference)
             .text("AdressTelephone",
                   fault("noBuyerTelephone")
@@ -820,6 +893,11 @@ private:
 
     void makeAttachments()
     {
+        if (fault("tooManyAttachments")) {
+            for (int i = 1; i <= 201; ++i)
+                addFile("Blatt-" + std::to_string(i) + ".csv", "a;b\r\n", true);
+            return;
+        }
         if (!on("attachments") || !m_random.chance(30))
             return;
         static const std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
@@ -867,6 +945,12 @@ private:
         }
         if (m_random.chance(20))
             addFile("alt.pdf", pdf, false); // unlisted: tidied away
+        if (on("emptyFiles") && m_random.chance(10)) {
+            // An empty file cannot be embedded; leaving it out and refusing it are both sound.
+            addFile("Leer.csv", "", true);
+            m_out.refusalAllowed = true;
+            note("empty attachment");
+        }
         if (m_random.chance(10))
             m_attachmentList += "verschwunden.pdf\r\n"; // listed, not on disk
         note("attachments " + std::to_string(m_out.attachments.size()));
@@ -907,6 +991,7 @@ private:
     long m_date = 0;
     bool m_orderDelivery = false;
     bool m_sellerHasVatId = false;
+    NothingField m_nothing = NothingField::None;
     std::vector<Position> m_positions;
     Members m_order;
     Members m_address;
@@ -947,6 +1032,15 @@ const std::vector<std::pair<std::string, std::string>>& GeneratorSwitches::names
         {"controlCharacters", "control characters below 0x20 in texts"},
         {"longTexts", "texts of 300-700 characters"},
         {"rtfTexts", "an RTF header text"},
+        {"manyPositions", "orders of 30-80 positions"},
+        {"largeAdvances", "advances above the lines of their rate, or at a rate without lines"},
+        {"requiredTextsEscapingToNothing",
+         "a required field (buyer company or city, seller street, city or company) holding only the \"not\" sign "
+         "or Kalmora's page-break marker"},
+        {"optionalTextsEscapingToNothing",
+         "an optional field (order or project reference, article number, long text) holding only the \"not\" sign "
+         "or Kalmora's page-break marker"},
+        {"emptyFiles", "an empty attached file"},
     };
     return names;
 }

@@ -34,6 +34,7 @@ struct GeneratedOrder
     std::vector<AttachmentFile> attachments;
     std::string fault;                 // name of the injected fault, empty for a sound order
     std::string refusal;               // start of the message the fault must give
+    bool refusalAllowed = false;       // a sound order that the system may also refuse with its message
     std::vector<std::string> features; // what the generator chose, for the report of a failure
 };
 
