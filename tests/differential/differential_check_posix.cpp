@@ -114,11 +114,11 @@ Outcome runOrder(const GeneratedOrder& order, const fs::path& folder)
     return outcome;
 }
 
-// The message without the details in brackets that name a position or an inner error.
+// The message without the details in brackets that name a position, a date or an inner error.
 std::string messageKind(const std::string& message)
 {
-    const std::size_t bracket = message.find(" [");
-    return toUtf8FromCp1252(bracket == std::string::npos ? message : message.substr(0, bracket));
+    const std::size_t detail = std::min(message.find(" ["), message.find(" ("));
+    return toUtf8FromCp1252(detail == std::string::npos ? message : message.substr(0, detail));
 }
 
 void keepFailure(const Outcome& outcome, const std::string& keep, std::uint64_t seed, const std::string& report)
