@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// The kit's verdict on one file.
+struct KitVerdict
+{
+    std::string summary;               // the text after "FILE: " on the file's last line ("valid", "invalid (...)")
+    std::vector<std::string> findings; // the file's error and warning lines, "error    BR-CO-15 [fatal] ..."
+    int errors = 0;
+    int warnings = 0;
+
+    // Neither errors nor warnings: the kit's summary is exactly "valid".
+    [[nodiscard]] bool clean() const { return summary == "valid"; }
+};
+
+// One run of the kit over a batch of files.
+struct KitRun
+{
+    int exitCode = -1;                                    // 0 all valid, 1 some invalid, 2 the kit cannot run
+    std::string output;                                   // the whole report
+    std::map<std::filesystem::path, KitVerdict> verdicts; // a file without a summary line has none
+};
+
+// The conformance kit's folder: XRECHNUNG_CONFORMANCE_DIR, else "shared/conformance" beside the sources.
+[[nodiscard]] std::filesystem::path conformanceKit();
+// True when the environment says CI=true: a missing or broken kit is then a failure, not a skip.
+[[nodiscard]] bool underCI();
+// Runs "validate" once over the files (one JVM for all) with its report in reportFile, and reads the
+// summary line and the findings of each file.
+[[nodiscard]] KitRun runConformanceKit(const std::vector<std::filesystem::path>& files,
+                                       const std::filesystem::path& reportFile);
