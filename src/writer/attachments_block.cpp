@@ -172,6 +172,10 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
         const TAcceptedMimeType& type = MimeTypeOf(path);
         const std::string& id = ids[i];
         std::string bytes = readEmbeddedFile(files[i], path);
+        // An empty file would be an empty element, which the rules forbid; the user decides what it should be.
+        if (bytes.empty())
+            throw EKMError("Der Anhang " + std::string(fileNamePart(path)) +
+                           " ist leer und kann nicht in die XRechnung eingebettet werden.");
         collected += "<cac:AdditionalDocumentReference>\r\n      <cbc:ID>" + id +
                      "</cbc:ID>\r\n      <cbc:DocumentDescription>" + id +
                      "</cbc:DocumentDescription>\r\n      <cac:Attachment>\r\n"

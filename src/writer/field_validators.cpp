@@ -254,13 +254,15 @@ bool CheckTrimmed(const std::string& value, std::string& cleaned)
 bool CheckNotEmpty(const std::string& value, std::string& cleaned)
 {
     cleaned = TrimText(value);
-    return !cleaned.empty();
+    // A text of nothing but what the file cannot carry (the page-break marker, forbidden control characters)
+    // would be written as an empty element: it counts as missing.
+    return !XMLText(cleaned).empty();
 }
 
 bool CheckPostalCode(const std::string& value, std::string& cleaned)
 {
     cleaned = TrimText(value);
-    return cleaned.size() > 3;
+    return cleaned.size() > 3 && !XMLText(cleaned).empty();
 }
 
 bool CheckOwnCountry(const std::string& value, std::string& cleaned)

@@ -35,15 +35,15 @@ constexpr std::uint64_t kDefaultSeed = 20240315;
 constexpr int kDefaultOrders = 50;
 constexpr std::size_t kFilesPerKitRun = 250; // the kit keeps every file of a run in memory
 
-// Generator switches left out by default: content that makes the system write invoices the official
-// rules reject and report success, each a known fault of the writer that is being mended:
-// - emptyFiles: an empty attached file is embedded as an empty EmbeddedDocumentBinaryObject
-//   (PEPPOL-EN16931-R008);
-// - requiredTextsEscapingToNothing: a buyer company or city, seller street, city or company name that
-//   holds only the "not" sign or Kalmora's page-break marker passes its check but is written empty or
-//   left out (BR-07, BR-DE-3, BR-DE-8, PEPPOL-EN16931-R008).
-// Set XR_DIFFERENTIAL_EXCLUDE= (empty) to run them.
-const char* const kKnownFaultExclusions = "emptyFiles,requiredTextsEscapingToNothing";
+// Generator switches left out by default: content that made the system write invoices the official rules
+// reject while reporting success, kept as switches so that a fault found later can be left out the same way
+// while it is mended. None is left out now; the two that were found are mended:
+// - emptyFiles: an empty attached file was embedded as an empty EmbeddedDocumentBinaryObject
+//   (PEPPOL-EN16931-R008); it is refused now;
+// - requiredTextsEscapingToNothing: a required text of nothing but the "not" sign or Kalmora's page-break
+//   marker passed its check and was written empty (BR-07, BR-DE-3, BR-DE-8, PEPPOL-EN16931-R008); it counts
+//   as missing now.
+const char* const kKnownFaultExclusions = "";
 
 std::string environment(const char* name, const std::string& fallback)
 {

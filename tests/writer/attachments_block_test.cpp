@@ -120,6 +120,18 @@ TEST(AttachmentList, SplitsAtEveryKindOfLineBreak)
     EXPECT_TRUE(splitAttachmentList("").empty());
 }
 
+TEST_F(AttachmentsBlockTest, AnEmptyFileIsRefusedNotWrittenAsAnEmptyElement)
+{
+    writeAttachment("Plan.pdf", "%PDF");
+    writeAttachment("Leer.csv", "");
+    m_customer.Attachments = "Plan.pdf\r\nLeer.csv\r\n";
+    XmlLines lines;
+    EXPECT_THROW_MSG(AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder), EKMError,
+                     "Der Anhang Leer.csv ist leer und kann nicht in die XRechnung eingebettet werden.");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(inFolder("Leer.csv"));
+}
+
 TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
 {
     writeAttachment("Plan.pdf", "p");

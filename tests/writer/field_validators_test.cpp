@@ -34,6 +34,10 @@ const CheckCase kCheckCases[] = {
     {"trimmed_empty", CheckTrimmed, "", true, ""},
     {"not_empty", CheckNotEmpty, " Berlin ", true, "Berlin"},
     {"not_empty_blank", CheckNotEmpty, " \t ", false, ""},
+    // Texts that the file cannot carry would be written as empty elements.
+    {"not_empty_only_not_sign", CheckNotEmpty, "\xac", false, "\xac"},
+    {"not_empty_only_page_break", CheckNotEmpty, "<-----NEUE SEITE-----\xac", false, "<-----NEUE SEITE-----\xac"},
+    {"postal_code_only_page_break", CheckPostalCode, "<-----NEUE SEITE-----\xac", false, "<-----NEUE SEITE-----\xac"},
     {"postal_code_four", CheckPostalCode, " 1010 ", true, "1010"},
     {"postal_code_three", CheckPostalCode, "123", false, "123"},
     {"own_country_name", CheckOwnCountry, " Deutschland ", true, "DE"},
