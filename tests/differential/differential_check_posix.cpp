@@ -108,7 +108,10 @@ Outcome runOrder(const GeneratedOrder& order, const fs::path& folder)
         outcome.failure = "refused without a message";
     else if (!outcome.accepted && order.fault.empty() && !order.refusalAllowed)
         outcome.failure = "a sound order was refused: " + message;
-    else if (!outcome.accepted && !order.fault.empty() && outcome.message.rfind(order.refusal, 0) != 0)
+    // Content that may be refused on its own (an empty attachment, a required text of nothing the file can
+    // carry) may also be what the system reports first, before the injected fault.
+    else if (!outcome.accepted && !order.fault.empty() && !order.refusalAllowed &&
+             outcome.message.rfind(order.refusal, 0) != 0)
         outcome.failure = "the fault " + order.fault + " was refused with another message: " + message +
                           " (expected: " + toUtf8FromCp1252(order.refusal) + "...)";
     return outcome;
