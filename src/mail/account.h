@@ -15,6 +15,8 @@ struct TIMAPSetup
     bool flag1 = false; // column 29
     bool flag2 = false; // column 30
     std::string text5;  // column 31
+
+    bool operator==(const TIMAPSetup&) const = default;
 };
 
 // One mail account of Kalmora, one member per column of the account file (see forEachAccountColumn). The

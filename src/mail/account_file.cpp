@@ -169,12 +169,15 @@ TACC accountFromFields(const std::vector<std::string>& fields, const std::string
         using Member = std::remove_reference_t<decltype(member)>;
         if constexpr (std::is_same_v<Member, bool>) {
             member = raw == "1";
-        } else if constexpr (std::is_same_v<Member, int>) {
-            const int value = numberFromText(raw);
-            member = value == 0 || value == 1 || value == 10 ? value : 0;
-        } else if constexpr (std::is_same_v<Member, TColor>) {
-            const std::optional<TColor> colour = colorFromText(raw);
-            member = colour && *colour != 0 ? *colour : kAccountDefaultColor;
+        } else if constexpr (!std::is_same_v<Member, std::string>) {
+            // TColor and the number are both int: the column kind tells them apart.
+            if (kind == AccountColumn::colour) {
+                const std::optional<TColor> colour = colorFromText(raw);
+                member = colour && *colour != 0 ? *colour : kAccountDefaultColor;
+            } else {
+                const int value = numberFromText(raw);
+                member = value == 0 || value == 1 || value == 10 ? value : 0;
+            }
         } else {
             std::string text = unescapeAccountField(raw, usesExtendedEscape(kind));
             switch (kind) {
@@ -216,10 +219,11 @@ std::string accountRecordText(const TACC& account)
         using Member = std::remove_cvref_t<decltype(member)>;
         if constexpr (std::is_same_v<Member, bool>) {
             appendQuoted(out, member ? "1" : "0");
-        } else if constexpr (std::is_same_v<Member, int>) {
-            appendQuoted(out, std::to_string(member));
-        } else if constexpr (std::is_same_v<Member, TColor>) {
-            appendQuoted(out, colorToText(member == 0 ? kAccountDefaultColor : member));
+        } else if constexpr (!std::is_same_v<Member, std::string>) {
+            if (kind == AccountColumn::colour)
+                appendQuoted(out, colorToText(member == 0 ? kAccountDefaultColor : member));
+            else
+                appendQuoted(out, std::to_string(member));
         } else {
             std::string text = member;
             if (kind == AccountColumn::secret)

@@ -5,18 +5,24 @@
 namespace {
 
 std::mutex g_lock;
-MailSettings g_settings;
+
+// Made on first use, so that settings read while other globals are made are already the defaults.
+MailSettings& settingsInForce()
+{
+    static MailSettings settings;
+    return settings;
+}
 
 } // namespace
 
 MailSettings mailSettings()
 {
     std::lock_guard lock(g_lock);
-    return g_settings;
+    return settingsInForce();
 }
 
 void setMailSettings(const MailSettings& settings)
 {
     std::lock_guard lock(g_lock);
-    g_settings = settings;
+    settingsInForce() = settings;
 }
