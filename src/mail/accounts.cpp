@@ -42,8 +42,17 @@ bool bytesLess(const std::string& a, const std::string& b)
 class ScopedSwap
 {
 public:
-    ScopedSwap(TACC& a, TACC& b) : m_a(a), m_b(b) { std::swap(m_a, m_b); }
-    ~ScopedSwap() { std::swap(m_a, m_b); }
+    // The same record twice stays as it is (a record moved onto itself could lose its texts).
+    ScopedSwap(TACC& a, TACC& b) : m_a(a), m_b(b)
+    {
+        if (&m_a != &m_b)
+            std::swap(m_a, m_b);
+    }
+    ~ScopedSwap()
+    {
+        if (&m_a != &m_b)
+            std::swap(m_a, m_b);
+    }
     ScopedSwap(const ScopedSwap&) = delete;
     ScopedSwap& operator=(const ScopedSwap&) = delete;
 

@@ -54,6 +54,15 @@ TEST_F(WriteAccountFileTest, ChosenAccountFirstThenSwappedOrderAndListRestored)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(WriteAccountFileTest, FirstAccountStaysWhole)
+{
+    const std::string path = m_accounts.WriteAccountFile("Key-Erstes");
+    const std::optional<std::string> text = readFileBytes(pathFromCp1252(path));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, m_accounts.accountsText());
+    EXPECT_EQ(m_accounts.item(0), sampleAccount("Erstes", "Key-Erstes"));
+}
+
 TEST_F(WriteAccountFileTest, EachCallWritesANewFile)
 {
     const std::string first = m_accounts.WriteAccountFile("Key-Erstes");
