@@ -2,7 +2,8 @@
 //
 //   kalmora-sim init <folder>
 //   kalmora-sim serve --db <folder> [--open <order ID>] [--pipe <name>] [--query-ms <ms>] [--result-bytes <n>]
-//                     [--message-ms <ms>] [--launch <program> [args...]]
+//                     [--message-ms <ms>] [--mail-delay <ms> | --no-mail] [--launch <program> [args...]]
+//   kalmora-sim mail --db <folder> [--idle-ms <ms>]     (the mail service alone, as Kalmora's mail program)
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "sim_mail.h"
 #include "sim_sample_data.h"
 #include "sim_server.h"
 #include "sim_service.h"
@@ -51,7 +53,8 @@ int usage()
     std::fprintf(stderr, "usage: kalmora-sim init <folder>\n"
                          "       kalmora-sim serve --db <folder> [--open <order ID>] [--pipe <name>]"
                          " [--query-ms <ms>] [--result-bytes <n>] [--message-ms <ms>]"
-                         " [--launch <program> [args...]]\n");
+                         " [--mail-delay <ms> | --no-mail] [--launch <program> [args...]]\n"
+                         "       kalmora-sim mail --db <folder> [--idle-ms <ms>]\n");
     return 2;
 }
 
@@ -60,6 +63,11 @@ int runInit(const std::vector<std::string>& args)
     if (args.size() != 1)
         return usage();
     initSimDatabase(fs::absolute(args[0]));
+    // Kalmora's mail program, so that the companion can start the mail service when it does not run.
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error)
+        writeMailProgramScript(fs::absolute(args[0]), self);
     std::printf("%s\n", fs::absolute(args[0]).string().c_str());
     return 0;
 }
@@ -77,7 +85,14 @@ int runServe(const std::vector<std::string>& args)
         value = std::strtoll(text.c_str(), &end, 10);
         return !text.empty() && *end == '\0' && value > 0;
     };
+    const auto nonNegative = [](const std::string& text, long long& value) {
+        char* end = nullptr;
+        value = std::strtoll(text.c_str(), &end, 10);
+        return !text.empty() && *end == '\0' && value >= 0;
+    };
     long long number = 0;
+    bool withMail = true;
+    int mailDelayMs = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -93,6 +108,10 @@ int runServe(const std::vector<std::string>& args)
             limits.resultBytesLimit = static_cast<std::size_t>(number);
         else if (arg == "--message-ms" && hasValue && positive(args[++i], number) && number <= INT32_MAX)
             options.clientReadTimeoutMs = static_cast<int>(number);
+        else if (arg == "--mail-delay" && hasValue && nonNegative(args[++i], number) && number <= INT32_MAX)
+            mailDelayMs = static_cast<int>(number);
+        else if (arg == "--no-mail")
+            withMail = false;
         else if (arg == "--launch" && hasValue) {
             options.launch.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
@@ -123,7 +142,29 @@ int runServe(const std::vector<std::string>& args)
         ::setenv("KALMORA_HOME", (database / kSimKalmoraHome).c_str(), 1);
     installSignalHandlers();
     SimService service(database, openOrder, options.pipeName, pid, limits);
+    SimMailService mail(database);
+    options.mail = withMail ? &mail : nullptr;
+    options.mailDelayMs = mailDelayMs;
     return runSimServer(service, options, g_stop);
+}
+
+int runMail(const std::vector<std::string>& args)
+{
+    fs::path database;
+    long long idleMs = 600000; // a mail program that nobody uses ends after ten minutes
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size())
+            database = args[++i];
+        else if (args[i] == "--idle-ms" && i + 1 < args.size())
+            idleMs = std::strtoll(args[++i].c_str(), nullptr, 10);
+        else
+            return usage();
+    }
+    if (database.empty() || idleMs < 0 || idleMs > INT32_MAX)
+        return usage();
+    installSignalHandlers();
+    SimMailService mail(fs::weakly_canonical(fs::absolute(database)));
+    return runSimMailServer(mail, SimServerOptions{}, static_cast<int>(idleMs), g_stop);
 }
 
 } // namespace
@@ -139,6 +180,8 @@ int main(int argc, char** argv)
             return runInit(args);
         if (command == "serve")
             return runServe(args);
+        if (command == "mail")
+            return runMail(args);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kalmora-sim: %s\n", error.what());
         return 1;

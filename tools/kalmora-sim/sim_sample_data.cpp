@@ -1,4 +1,5 @@
 #include "sim_sample_data.h"
+#include "sim_mail.h"
 
 #include <cstdio>
 
@@ -259,6 +260,7 @@ std::vector<SampleFile> sampleFiles()
     // Kalmora's program folder as the programs launched by the stand-in see it (KALMORA_HOME); its version's
     // digits read as one number exceed 60012537, as the button registration wants.
     files.push_back({std::string(kSimKalmoraHome) + "/version.txt", "60.0.12.600\r\n"});
+    files.push_back(sampleAccountListFile());
     for (const OrderSample& order : orders) {
         files.push_back({"orders/" + std::to_string(order.id) + ".json", orderJson(order)});
         files.push_back({"XRE.Files/" + std::to_string(order.id) + "/setup/setup.json",

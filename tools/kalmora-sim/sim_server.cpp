@@ -18,9 +18,10 @@
 
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
+#include "mail/mail_handoff.h"
 #include "platform/platform.h"
-#include "testkit/pipe_server.h"
 #include "sim_discovery.h"
+#include "testkit/pipe_server.h"
 
 namespace {
 
@@ -143,6 +144,13 @@ Receive receiveRequest(int fd, MessagePtr& request, bool& closing, Clock::time_p
 SimClientEnd serveSimClient(SimService& service, PipeHandle client, int messageTimeoutMs, int pollMs,
                             const std::atomic<bool>& stop)
 {
+    return serveSimClient([&service](IMessageData& request) { return service.answerMessage(request); }, client,
+                          messageTimeoutMs, pollMs, stop);
+}
+
+SimClientEnd serveSimClient(const SimAnswer& answer, PipeHandle client, int messageTimeoutMs, int pollMs,
+                            const std::atomic<bool>& stop)
+{
     const int fd = static_cast<int>(client);
     // A client that does not take its answer cannot hold the thread for good either.
     timeval timeout{};
@@ -164,7 +172,7 @@ SimClientEnd serveSimClient(SimService& service, PipeHandle client, int messageT
             end = SimClientEnd::closingMarker;
             break;
         }
-        const MessagePtr reply = service.answerMessage(*request);
+        const MessagePtr reply = answer(*request);
         if (!writeMessage(client, *reply).ok()) {
             end = SimClientEnd::failed;
             break;
@@ -193,6 +201,12 @@ pid_t launchChild(const std::vector<std::string>& command, PipeHandle listener)
     }
     return child;
 }
+
+void serveClients(PipeHandle listener, const SimAnswer& answer, const SimServerOptions& options,
+                  const std::atomic<bool>& stop, const std::function<bool()>& finished);
+PipeHandle offerMailPipe();
+void serveMailPipe(SimMailService& mail, const SimServerOptions& options, const std::atomic<bool>& stop,
+                   const std::atomic<bool>& mailStop, PipeHandle listener);
 
 int exitCodeOf(int status)
 {
@@ -223,6 +237,9 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
         closeListener(listener);
         return 2;
     }
+    // Without a delay the mail pipe is there before the stand-in says it is ready.
+    const PipeHandle mailListener =
+        options.mail != nullptr && options.mailDelayMs == 0 ? offerMailPipe() : kInvalidPipeHandle;
     std::printf("READY %s\n", options.pipeName.c_str());
     std::fflush(stdout);
 
@@ -236,21 +253,53 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
         }
     }
 
+    std::atomic<bool> mailStop{false};
+    std::thread mailThread;
+    if (options.mail != nullptr)
+        mailThread = std::thread([&] { serveMailPipe(*options.mail, options, stop, mailStop, mailListener); });
+
+    const SimAnswer answer = [&service](IMessageData& request) { return service.answerMessage(request); };
+    serveClients(listener, answer, options, stop, [&] {
+        if (exitCode != 0)
+            return true;
+        if (child > 0) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                exitCode = exitCodeOf(status);
+                child = -1;
+                return true;
+            }
+        }
+        return false;
+    });
+    mailStop.store(true);
+    if (mailThread.joinable())
+        mailThread.join();
+
+    removeDiscoveryLine(discovery, options.pipeName);
+    closeListener(listener);
+    if (child > 0) {
+        // Stopped from outside while the child still runs: pass the stop on and report its end.
+        ::kill(child, SIGTERM);
+        int status = 0;
+        if (::waitpid(child, &status, 0) == child)
+            exitCode = exitCodeOf(status);
+    }
+    return exitCode;
+}
+
+namespace {
+
+void serveClients(PipeHandle listener, const SimAnswer& answer, const SimServerOptions& options,
+                  const std::atomic<bool>& stop, const std::function<bool()>& finished)
+{
     struct ClientThread
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<ClientThread> clients;
-    while (!stop.load() && exitCode == 0) {
-        if (child > 0) {
-            int status = 0;
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                exitCode = exitCodeOf(status);
-                child = -1;
-                break;
-            }
-        }
+    while (!stop.load() && !finished()) {
         // Finished clients are joined; at the limit no further client is taken until one ends.
         std::erase_if(clients, [](ClientThread& c) {
             if (!c.done->load())
@@ -266,8 +315,8 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
         if (client.handle == kInvalidPipeHandle)
             continue;
         auto done = std::make_shared<std::atomic<bool>>(false);
-        clients.push_back({std::thread([&service, &options, &stop, handle = client.handle, done] {
-                               (void)serveSimClient(service, handle, options.clientReadTimeoutMs, options.acceptPollMs,
+        clients.push_back({std::thread([&answer, &options, &stop, handle = client.handle, done] {
+                               (void)serveSimClient(answer, handle, options.clientReadTimeoutMs, options.acceptPollMs,
                                                     stop);
                                done->store(true);
                            }),
@@ -276,15 +325,54 @@ int runSimServer(SimService& service, const SimServerOptions& options, const std
     // Every client thread sees the stop flag (or its deadline) within one poll interval.
     for (ClientThread& c : clients)
         c.thread.join();
+}
 
-    removeDiscoveryLine(discovery, options.pipeName);
+// Offers the mail pipe (unless it is offered already) and serves it until the stand-in stops.
+PipeHandle offerMailPipe()
+{
+    const PipeOpenResult listening = listenPipe(kMailServicePipe, 16);
+    if (listening.handle == kInvalidPipeHandle)
+        std::fprintf(stderr, "kalmora-sim: mail pipe %s not offered (error %u)\n", kMailServicePipe, listening.error);
+    return listening.handle;
+}
+
+// Serves the mail pipe, offering it after the delay when it is not offered yet, until the stand-in stops.
+void serveMailPipe(SimMailService& mail, const SimServerOptions& options, const std::atomic<bool>& stop,
+                   const std::atomic<bool>& mailStop, PipeHandle listener)
+{
+    for (const auto start = Clock::now(); listener == kInvalidPipeHandle && !stop.load() && !mailStop.load() &&
+                                          Clock::now() - start < std::chrono::milliseconds(options.mailDelayMs);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(options.acceptPollMs, 20)));
+    if (listener == kInvalidPipeHandle && !stop.load() && !mailStop.load())
+        listener = offerMailPipe();
+    if (listener == kInvalidPipeHandle)
+        return;
+    const SimAnswer answer = [&mail](IMessageData& request) { return mail.answerMessage(request); };
+    serveClients(listener, answer, options, stop, [&] { return mailStop.load(); });
     closeListener(listener);
-    if (child > 0) {
-        // Stopped from outside while the child still runs: pass the stop on and report its end.
-        ::kill(child, SIGTERM);
-        int status = 0;
-        if (::waitpid(child, &status, 0) == child)
-            exitCode = exitCodeOf(status);
+}
+
+} // namespace
+
+int runSimMailServer(SimMailService& mail, const SimServerOptions& options, int idleMs, const std::atomic<bool>& stop)
+{
+    const PipeOpenResult listening = listenPipe(kMailServicePipe, 16);
+    if (listening.handle == kInvalidPipeHandle) {
+        std::fprintf(stderr, "kalmora-sim: mail pipe %s cannot be offered (error %u)\n", kMailServicePipe,
+                     listening.error);
+        return 2;
     }
-    return exitCode;
+    std::printf("READY %s\n", kMailServicePipe);
+    std::fflush(stdout);
+    std::atomic<Clock::rep> lastUse{Clock::now().time_since_epoch().count()};
+    const SimAnswer answer = [&mail, &lastUse](IMessageData& request) {
+        lastUse.store(Clock::now().time_since_epoch().count());
+        return mail.answerMessage(request);
+    };
+    serveClients(listening.handle, answer, options, stop, [&] {
+        return idleMs > 0 &&
+               Clock::now() - Clock::time_point(Clock::duration(lastUse.load())) > std::chrono::milliseconds(idleMs);
+    });
+    closeListener(listening.handle);
+    return 0;
 }

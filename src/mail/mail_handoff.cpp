@@ -1,0 +1,209 @@
+#include "mail/mail_handoff.h"
+
+#include "mail/mail_program.h"
+#include "mail/owner_only_file.h"
+
+#include "common/encoding.h"
+#include "common/error.h"
+#include "common/file_routines.h"
+#include "common/local_clock.h"
+#include "common/temp_folder.h"
+#include "common/text_scan.h"
+#include "hostlink/ipc_client.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RetryWaitSeam g_mailWait;
+
+constexpr int kCopyTries = 10;
+constexpr std::chrono::milliseconds kCopyPause{100};
+
+const char* const kMonthNames[] = {"Januar", "Februar", "M\xe4rz",   "April",   "Mai",      "Juni",
+                                   "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+
+// One message on a new client; true when a complete answer came back (its content is not read).
+bool requestAnswered(const IMessageData& message)
+{
+    TIPCClient client;
+    client.SetComputerName(".");
+    client.SetServerName(kMailServicePipe);
+    (void)client.Request(message, kMailConnectLimitMs);
+    return client.answered();
+}
+
+// The copy that travels with the mail: readable only by the user, written like the file routines copy
+// (10 tries, the pause growing by 100 ms). False when every try failed.
+bool writeMailCopy(const fs::path& path, const std::string& bytes)
+{
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    for (int attempt = 1;; ++attempt) {
+        if (saveOwnerOnlyFile(path, bytes))
+            return true;
+        if (attempt == kCopyTries)
+            return false;
+        retryWait(kCopyPause * attempt);
+    }
+}
+
+} // namespace
+
+RetryWaitSeam& mailWait()
+{
+    return g_mailWait;
+}
+
+void setMailWaitForTesting(RetryWait wait)
+{
+    g_mailWait.replace(std::move(wait));
+}
+
+MessagePtr buildMailMessage(const TSendMailStruct& mail, std::string_view accountFile, std::string_view messageId)
+{
+    MessagePtr message = newMessage();
+    message->SetID(messageId);
+    TStreamStorage& data = message->Data();
+    data.WriteInteger("Action", kMailActionSend);
+    data.WriteString("imagebasepath", mail.imagebasepath);
+    data.WriteString("attachments", mail.attachments);
+    data.WriteString("accounts", accountFile);
+    data.WriteInteger("MessagePriority", mail.MessagePriority);
+    data.WriteString("email", mail.email);
+    data.WriteString("list", mail.list);
+    data.WriteString("subject", mail.subject);
+    data.WriteString("body", mail.body);
+    data.WriteString("plain", mail.plain);
+    data.WriteString("images", mail.images);
+    return message;
+}
+
+MessagePtr buildReadinessMessage(std::string_view messageId)
+{
+    MessagePtr message = newMessage();
+    message->SetID(messageId);
+    message->Data().WriteInteger("Action", kMailActionReady);
+    return message;
+}
+
+std::string mailMessageId(TDateTime now)
+{
+    const DateParts p = decodeDateTime(now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second);
+    return text;
+}
+
+std::string xrechnungMailText(std::string_view buyerReference, TDateTime now)
+{
+    const DateParts p = decodeDateTime(now);
+    const char* month = p.month >= 1 && p.month <= 12 ? kMonthNames[p.month - 1] : "";
+    return std::string(buyerReference) + " XRechnung " + std::to_string(p.hour) + ":" + std::to_string(p.minute) + " " +
+           std::to_string(p.day) + ". " + month;
+}
+
+std::string stripMarkup(std::string_view text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            const std::size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        plain += text[i];
+    }
+    const auto replaceAll = [&plain](std::string_view from, std::string_view to) {
+        for (std::size_t at = plain.find(from); at != std::string::npos; at = plain.find(from, at + to.size()))
+            plain.replace(at, from.size(), to);
+    };
+    replaceAll("&amp;", "&");
+    replaceAll("&nbsp;", " ");
+    return std::string(trimControls(plain));
+}
+
+bool EnsureMailService()
+{
+    try {
+        if (!mailProgram().isRunning()) {
+            (void)mailProgram().start(mailProgramFile()); // a failed start shows in the attempts below
+            mailWait().wait(kMailProgramStartPause);
+        }
+        for (int attempt = 0; attempt < kReadinessAttempts; ++attempt) {
+            if (requestAnswered(*buildReadinessMessage(mailMessageId(nowLocal()))))
+                return true;
+            mailWait().wait(kReadinessPause);
+        }
+    } catch (const std::exception&) {
+        // The readiness check only prepares the mail attempts; they report nothing either.
+    }
+    return false;
+}
+
+bool SendMailRequest(const TSendMailStruct& mail, TAccounts& accounts)
+{
+    (void)EnsureMailService();
+    for (int attempt = 0; attempt < kMailAttempts; ++attempt) {
+        // Each attempt writes an account file of its own: the service reads it only after it answered.
+        const std::string accountFile = mail.accounts ? mail.accounts(accounts) : std::string();
+        if (requestAnswered(*buildMailMessage(mail, accountFile, mailMessageId(nowLocal()))))
+            return true;
+        mailWait().wait(kMailPause);
+    }
+    return false;
+}
+
+bool TEmailAPI::SendXRechnung(std::string_view databasePath, std::string_view recipient, std::string_view accountName,
+                              std::string_view xrechnungFile, std::string_view buyerReference)
+{
+    if (databasePath.empty())
+        return false;
+    // The list lives only for this hand-off, whatever way it ends.
+    struct ListHolder
+    {
+        std::unique_ptr<TAccounts>& list;
+        ~ListHolder() { list.reset(); }
+    } holder{m_accounts};
+    m_accounts = TAccountsEx::LoadAccountList(databasePath);
+    if (recipient.empty() || accountName.empty())
+        return false;
+    m_accountName = std::string(accountName);
+
+    const fs::path source = pathFromCp1252(xrechnungFile);
+    const std::optional<std::string> bytes = readFileBytes(source);
+    if (!bytes)
+        throw EKMError("Die XRechnung \"" + std::string(xrechnungFile) + "\" kann nicht gelesen werden.");
+    removeStaleAccountFiles();
+
+    const TDateTime now = nowLocal();
+    const std::string text = xrechnungMailText(buyerReference, now);
+    TSendMailStruct mail;
+    mail.subject = stripMarkup(text);
+    mail.plain = text;
+    mail.email = std::string(recipient);
+    const fs::path copy = programTempFolder() / kMailCopyFolder / source.filename();
+    // A copy that cannot be written still leaves the hand-off going: the service reports the missing file.
+    (void)writeMailCopy(copy, *bytes);
+    mail.attachments = cp1252FromPath(copy);
+    mail.accounts = [this](TAccounts& accounts) { return AccountFileFor(accounts); };
+    mail.MessagePriority = kXRechnungPriority;
+    return SendMailRequest(mail, *m_accounts);
+}
+
+std::string TEmailAPI::AccountFileFor(TAccounts& accounts) const
+{
+    const std::string wanted = cp1252UpperCase(m_accountName);
+    for (std::size_t i = 0; i < accounts.count(); ++i) {
+        const TACC& account = accounts.item(i);
+        if (cp1252UpperCase(account.displayName) == wanted)
+            return accounts.WriteAccountFile(account.key);
+    }
+    return {};
+}
