@@ -1,5 +1,7 @@
 #include "app/attachments_frm.h"
 
+#include <QResizeEvent>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -88,6 +90,24 @@ std::string coreText(const QString& text)
 {
     return cp1252FromQString(QString(text).replace(u'\n', QStringLiteral("\r\n")));
 }
+
+// Holds one child that always fills it. Not being a layout, it keeps the child's changes of text from laying
+// out the window again: the error label changes on many keystrokes.
+class FillingHolder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        for (QObject* child : children()) {
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                widget->setGeometry(rect());
+        }
+    }
+};
 
 } // namespace
 
@@ -180,17 +200,18 @@ void TAttachmentsFrm::buildBottomBar(QVBoxLayout* layout)
     m_fileLabel->setStyleSheet(QStringLiteral("QLabel{color:#000080;background:#FFFFFF}"));
     m_fileLabel->setWordWrap(true);
     m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_errorLabel = new QLabel(bar);
+    m_errorHolder = new FillingHolder(bar);
+    m_errorHolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_errorLabel = new QLabel(m_errorHolder);
     m_errorLabel->setObjectName(QStringLiteral("HLError"));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setStyleSheet(QStringLiteral("QLabel{background:#FF0000;color:#FFFFFF;padding:2px 6px}"));
     m_errorLabel->setWordWrap(true);
     // Both labels share one place and stay visible: the error label comes to the front or goes behind the
     // opaque file label, which changes no size and lays nothing out again while the user types.
-    m_errorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     grid->addWidget(m_fileLabel, 0, 0);
-    grid->addWidget(m_errorLabel, 0, 0);
-    m_errorLabel->lower();
+    grid->addWidget(m_errorHolder, 0, 0);
+    m_errorHolder->lower();
 
     auto* right = new QWidget(bar);
     right->setFixedWidth(kBottomRightWidth);
@@ -407,9 +428,9 @@ void TAttachmentsFrm::showErrorLabel()
     if (m_errorLabel->text() != m_errorText)
         m_errorLabel->setText(m_errorText);
     if (m_errorText.isEmpty())
-        m_errorLabel->lower();
+        m_errorHolder->lower();
     else
-        m_errorLabel->raise();
+        m_errorHolder->raise();
 }
 
 void TAttachmentsFrm::showPage(int index)

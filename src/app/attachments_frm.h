@@ -108,6 +108,7 @@ private:
     HtmlLabel* m_aboutLink;
     HtmlLabel* m_fileLabel;
     QLabel* m_errorLabel;
+    QWidget* m_errorHolder; // the error label's place, shared with the file label
     QCheckBox* m_mail;
     QPushButton* m_generate;
 };

@@ -98,6 +98,7 @@ inline bool errorLabelShown(const EditorFixture& f)
 {
     const auto* errorLabel = f.child<QLabel>("HLError");
     const auto* fileLabel = f.child<QLabel>("HLXMLFILE");
-    const QObjectList& siblings = errorLabel->parentWidget()->children();
-    return errorLabel->isVisible() && siblings.indexOf(errorLabel) > siblings.indexOf(fileLabel);
+    const QWidget* place = errorLabel->parentWidget();
+    const QObjectList& siblings = place->parentWidget()->children();
+    return errorLabel->isVisible() && siblings.indexOf(place) > siblings.indexOf(fileLabel);
 }
