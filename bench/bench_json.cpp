@@ -5,7 +5,8 @@
 #include <random>
 #include <string>
 
-#include "model/json_value.h"
+#include "model/json_file.h"
+#include "model/json_parser.h"
 #include "model/kmjson_object.h"
 
 namespace {

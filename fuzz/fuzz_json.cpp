@@ -1,4 +1,4 @@
-#include "model/json_value.h"
+#include "model/json_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,7 +46,7 @@ public:
     ~TJSONValue();
 
     [[nodiscard]] TJSONKind Kind() const { return static_cast<TJSONKind>(m_head & kKindMask); }
-    [[nodiscard]] std::string Name() const { return std::string(nameView()); } // key, or "" for roots and elements
+    [[nodiscard]] std::string Name() const; // key, or "" for roots and elements
 
     // Member lookup ignoring ASCII case; a missing key is added with an empty value.
     // An empty value becomes an object first; any other kind raises EJSONError.
@@ -93,14 +92,17 @@ public:
     [[nodiscard]] std::string ToJSON(bool formatted) const;
 
 private:
+    // The parser and the writer (json_parser.cpp, json_writer.cpp) build and walk nodes directly, with the
+    // layout of json_node_storage.h.
     friend class TJSONParser;
     friend class TJSONWriter;
     static constexpr std::uintptr_t kKindMask = 7;
 
-    [[nodiscard]] std::string_view nameView() const;
-    [[nodiscard]] std::string_view textView() const; // the text of a Text value
+    // nameView, textView and setTextContent are defined in json_node_storage.h.
+    [[nodiscard]] inline std::string_view nameView() const;
+    [[nodiscard]] inline std::string_view textView() const; // the text of a Text value
     void setKind(TJSONKind kind) { m_head = (m_head & ~kKindMask) | static_cast<std::uintptr_t>(kind); }
-    void setTextContent(std::string_view text);
+    inline void setTextContent(std::string_view text);
     void copyContent(const TJSONValue& other); // deep copy of kind and content into a value without content
     void destroyContent() noexcept;            // frees text and children; kind and payload are left stale
     void takeContent(TJSONValue& other) noexcept;
@@ -117,30 +119,3 @@ private:
 // as 0 or ""; a member that is an object or array raises EJSONError as AsNumber and AsText do.
 [[nodiscard]] double memberNumber(const TJSONValue& object, std::string_view key);
 [[nodiscard]] std::string memberText(const TJSONValue& object, std::string_view key);
-
-struct TJSONParseResult
-{
-    bool ok = false;
-    std::size_t offset = 0; // where parsing stopped on failure
-    std::string message;    // what went wrong
-};
-
-// Parses Windows-1252 JSON text (up to its first zero byte) into root. Nesting deeper than
-// kMaxJSONDepth fails. Never throws for bad input.
-inline constexpr int kMaxJSONDepth = 512;
-[[nodiscard]] TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root);
-
-// The largest JSON file the system reads (256 MiB); larger files are refused before a byte is read.
-inline constexpr std::uintmax_t kMaxJSONFileBytes = 256u * 1024u * 1024u;
-// Whether the file is larger than kMaxJSONFileBytes (false when it is missing or its size is unknown).
-[[nodiscard]] bool IsJSONFileTooLarge(const std::filesystem::path& path);
-
-// Reads a JSON file (no backup); false when the file is missing, unreadable, too large or not JSON.
-[[nodiscard]] bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root);
-// Loads the file; when it exists but fails and allowBackup is set, loads its ".~json" twin.
-// On failure root is left empty. Returns whether something was loaded.
-bool LoadJSONFileWithBackup(const std::filesystem::path& path, TJSONValue& root, bool allowBackup);
-// Writes the document (folders created). False on failure.
-[[nodiscard]] bool SaveJSONFile(const std::filesystem::path& path, const TJSONValue& root, bool formatted);
-// The ".~json" twin of a settings or order file: same name, extension ".~json".
-[[nodiscard]] std::filesystem::path BackupPathOf(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/text_scan.h"
+#include "model/json_file.h"
 
 TKMJSONObject::TKMJSONObject() : m_displayText(kInvalidJSONDataText) {}
 

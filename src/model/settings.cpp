@@ -4,6 +4,7 @@
 
 #include "common/file_routines.h"
 #include "common/local_clock.h"
+#include "model/json_file.h"
 #include "model/kmjson_object.h"
 
 void TCustomSetup::Load(const std::filesystem::path& path)

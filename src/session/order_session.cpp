@@ -12,7 +12,7 @@
 #include "common/folder_end.h"
 #include "common/temp_folder.h"
 #include "hostlink/host_commands.h"
-#include "model/json_value.h"
+#include "model/json_file.h"
 #include "model/setup_paths.h"
 #include "session/answered_file.h"
 #include "session/notes_lines.h"

@@ -9,7 +9,7 @@
 
 #include "app/button_registration.h"
 #include "editor_fixture.h"
-#include "model/json_value.h"
+#include "model/json_file.h"
 #include "support/qt_screenshot.h"
 #include "ui/dim_overlay.h"
 #include "ui/html_label.h"

@@ -1,6 +1,7 @@
 #include <string>
 
-#include "model/json_value.h"
+#include "model/json_file.h"
+#include "model/json_parser.h"
 #include "model_test_support.h"
 
 namespace {

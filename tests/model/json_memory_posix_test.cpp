@@ -1,5 +1,5 @@
 // How much memory a parsed document takes, measured on the C library's heap.
-#include "model/json_value.h"
+#include "model/json_parser.h"
 
 #include <gtest/gtest.h>
 

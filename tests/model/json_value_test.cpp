@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/json_parser.h"
 #include "model_test_support.h"
 
 namespace {

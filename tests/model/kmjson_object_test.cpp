@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/json_file.h"
 #include "model_test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "common/date_value.h"
 #include "common/local_clock.h"
+#include "model/json_file.h"
 #include "model/kmjson_object.h"
 #include "model_test_support.h"
 
