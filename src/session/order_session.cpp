@@ -6,10 +6,10 @@
 
 #include "billing/billing_query.h"
 #include "common/date_value.h"
-#include "common/local_clock.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "common/folder_end.h"
+#include "common/local_clock.h"
 #include "common/temp_folder.h"
 #include "hostlink/host_commands.h"
 #include "model/json_file.h"
