@@ -260,6 +260,20 @@ TEST(HostModeWithoutKalmoraTest, ReportsThatKalmoraIsNotReachable)
     EXPECT_EQ(cli.wait(), 1);
 }
 
+// A stand-in that cannot make its sockets says why, not only an error number.
+TEST(StandInTest, AnUnusableTemporaryFolderIsNamedWithItsReason)
+{
+    TestTempDir temp;
+    std::ofstream(temp.path() / ("KMTempDir-" + std::to_string(::geteuid()))) << "kein Ordner";
+    const fs::path database = temp.path() / "db";
+    ASSERT_TRUE(initSimDatabaseFolder(database));
+    ChildProcess sim({KALMORA_SIM_PATH, "serve", "--db", database.string(), "--pipe", "KMR-E2E"}, true);
+    const std::string output = sim.readAll();
+    EXPECT_EQ(sim.wait(), 2);
+    EXPECT_NE(output.find("kalmora-sim: pipe KMR-E2E cannot be offered (error "), std::string::npos) << output;
+    EXPECT_NE(output.find("ist kein Ordner."), std::string::npos) << output;
+}
+
 TEST(HostModeWithoutKalmoraTest, UnknownArgumentIsAUsageError)
 {
     TestTempDir temp;

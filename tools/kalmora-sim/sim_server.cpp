@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include "common/encoding.h"
+#include "common/temp_folder.h"
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
 #include "mail/mail_handoff.h"
@@ -217,14 +220,40 @@ int exitCodeOf(int status)
     return 1;
 }
 
+// Why a pipe could not be offered, in words: first the program temporary folder (which holds the sockets and
+// says itself what is wrong with it), then the system's error code.
+void reportOfferFailure(const char* what, const std::string& pipe, std::uint32_t error)
+{
+    std::string reason;
+    try {
+        (void)programTempFolder();
+    } catch (const std::exception& folderError) {
+        reason = toUtf8FromCp1252(folderError.what());
+    }
+    if (reason.empty()) {
+        switch (error) {
+        case kErrorAccessDenied:
+            reason = "another running server offers it, or its socket path is taken by something else";
+            break;
+        case kErrorPipeBusy:
+            reason = "the pipe is busy";
+            break;
+        default:
+            reason = "the socket cannot be made";
+            break;
+        }
+    }
+    std::fprintf(stderr, "kalmora-sim: %s %s cannot be offered (error %u): %s\n", what, pipe.c_str(), error,
+                 reason.c_str());
+}
+
 } // namespace
 
 int runSimServer(SimService& service, const SimServerOptions& options, const std::atomic<bool>& stop)
 {
     const PipeOpenResult listening = listenPipe(options.pipeName, 16);
     if (listening.handle == kInvalidPipeHandle) {
-        std::fprintf(stderr, "kalmora-sim: pipe %s cannot be offered (error %u)\n", options.pipeName.c_str(),
-                     listening.error);
+        reportOfferFailure("pipe", options.pipeName, listening.error);
         return 2;
     }
     const PipeHandle listener = listening.handle;
@@ -358,8 +387,7 @@ int runSimMailServer(SimMailService& mail, const SimServerOptions& options, int 
 {
     const PipeOpenResult listening = listenPipe(kMailServicePipe, 16);
     if (listening.handle == kInvalidPipeHandle) {
-        std::fprintf(stderr, "kalmora-sim: mail pipe %s cannot be offered (error %u)\n", kMailServicePipe,
-                     listening.error);
+        reportOfferFailure("mail pipe", kMailServicePipe, listening.error);
         return 2;
     }
     std::printf("READY %s\n", kMailServicePipe);
