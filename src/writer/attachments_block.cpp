@@ -16,27 +16,32 @@ namespace {
 void appendBase64(std::string& out, std::string_view bytes)
 {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    // Sized once and written through a pointer: megabytes of attachments go through here.
-    const std::size_t start = out.size();
-    out.resize(start + (bytes.size() + 2) / 3 * 4);
-    char* to = out.data() + start;
+    // Megabytes of attachments go through here: encoded in chunks on the stack and appended, so the target
+    // is neither zero-filled first nor grown step by step.
+    constexpr std::size_t kChunk = 3 * 1024;
+    char buffer[kChunk / 3 * 4];
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
     const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3, to += 4) {
-        const unsigned v = (unsigned{from[i]} << 16) | (unsigned{from[i + 1]} << 8) | from[i + 2];
-        to[0] = kAlphabet[(v >> 18) & 63];
-        to[1] = kAlphabet[(v >> 12) & 63];
-        to[2] = kAlphabet[(v >> 6) & 63];
-        to[3] = kAlphabet[v & 63];
+    while (bytes.size() - i >= 3) {
+        const std::size_t end = i + std::min(kChunk, (bytes.size() - i) / 3 * 3);
+        char* to = buffer;
+        for (; i < end; i += 3, to += 4) {
+            const unsigned v = (unsigned{from[i]} << 16) | (unsigned{from[i + 1]} << 8) | from[i + 2];
+            to[0] = kAlphabet[(v >> 18) & 63];
+            to[1] = kAlphabet[(v >> 12) & 63];
+            to[2] = kAlphabet[(v >> 6) & 63];
+            to[3] = kAlphabet[v & 63];
+        }
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 0)
         return;
     const unsigned v = (unsigned{from[i]} << 16) | (rest == 2 ? unsigned{from[i + 1]} << 8 : 0u);
-    to[0] = kAlphabet[(v >> 18) & 63];
-    to[1] = kAlphabet[(v >> 12) & 63];
-    to[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    to[3] = '=';
+    const char tail[4] = {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63],
+                          rest == 2 ? kAlphabet[(v >> 6) & 63] : '=', '='};
+    out.append(tail, 4);
 }
 
 // Embedded files are read once, without the retries of the settings files.
@@ -147,6 +152,12 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
     // memory near the size of the finished text.
     XmlLines::EntryWriter entry(lines, static_cast<std::size_t>(totals.totalBytes / 3 * 4 + totals.count * 512 + 64));
     std::string& collected = entry.text();
+    // Every text of the block is plain ASCII (identifiers are safe file names, links are URL-encoded, the rest
+    // is base64), and the writer marks each line end it writes: the finished block needs no second look.
+    const auto line = [&](std::string_view text) {
+        collected += text;
+        entry.lineBreak();
+    };
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         if (!IsAcceptedFile(path))
@@ -155,18 +166,14 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
             std::string link;
             if (!ReadUrlFile(cp1252FromPath(files[i]), linkCounter, link))
                 continue;
-            collected += "  <cac:AdditionalDocumentReference>\r\n"
-                         "      <cbc:ID>" +
-                         std::to_string(linkCounter) +
-                         "</cbc:ID>\r\n"
-                         "      <cac:Attachment>\r\n"
-                         "         <cac:ExternalReference>\r\n"
-                         "            <cbc:URI>" +
-                         XMLText(UrlEncode(link)) +
-                         "</cbc:URI>\r\n"
-                         "         </cac:ExternalReference>\r\n"
-                         "      </cac:Attachment>\r\n"
-                         "   </cac:AdditionalDocumentReference>\r\n";
+            line("  <cac:AdditionalDocumentReference>");
+            line("      <cbc:ID>" + std::to_string(linkCounter) + "</cbc:ID>");
+            line("      <cac:Attachment>");
+            line("         <cac:ExternalReference>");
+            line("            <cbc:URI>" + XMLText(UrlEncode(link)) + "</cbc:URI>");
+            line("         </cac:ExternalReference>");
+            line("      </cac:Attachment>");
+            line("   </cac:AdditionalDocumentReference>");
             continue;
         }
         const TAcceptedMimeType& type = MimeTypeOf(path);
@@ -176,16 +183,18 @@ void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
         if (bytes.empty())
             throw EKMError("Der Anhang " + std::string(fileNamePart(path)) +
                            " ist leer und kann nicht in die XRechnung eingebettet werden.");
-        collected += "<cac:AdditionalDocumentReference>\r\n      <cbc:ID>" + id +
-                     "</cbc:ID>\r\n      <cbc:DocumentDescription>" + id +
-                     "</cbc:DocumentDescription>\r\n      <cac:Attachment>\r\n"
-                     "         <cbc:EmbeddedDocumentBinaryObject mimeCode=\"" +
-                     type.MimeCode + "\" filename=\"" + id + "\">";
+        line("<cac:AdditionalDocumentReference>");
+        line("      <cbc:ID>" + id + "</cbc:ID>");
+        line("      <cbc:DocumentDescription>" + id + "</cbc:DocumentDescription>");
+        line("      <cac:Attachment>");
+        collected +=
+            "         <cbc:EmbeddedDocumentBinaryObject mimeCode=\"" + type.MimeCode + "\" filename=\"" + id + "\">";
         appendBase64(collected, bytes);
         bytes = std::string();
-        collected += "</cbc:EmbeddedDocumentBinaryObject>\r\n      </cac:Attachment>\r\n"
-                     "   </cac:AdditionalDocumentReference>\r\n";
+        line("</cbc:EmbeddedDocumentBinaryObject>");
+        line("      </cac:Attachment>");
+        line("   </cac:AdditionalDocumentReference>");
     }
     if (!entry.empty())
-        entry.finish();
+        entry.finishPlain();
 }

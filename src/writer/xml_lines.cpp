@@ -1,5 +1,6 @@
 #include "writer/xml_lines.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -52,6 +53,25 @@ bool isPlainText(std::string_view text)
     return true;
 }
 
+// Whether the entry holds nothing to convert and exactly the given CR LF pairs as its line ends (offsets in the
+// list's text; the entry starts at start).
+[[maybe_unused]] bool isPlainExceptBreaks(std::string_view entry, std::size_t start,
+                                          const std::vector<std::size_t>& ends)
+{
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(entry[i]);
+        if (byte == '\r' && next < ends.size() && ends[next] == start + i && i + 1 < entry.size() &&
+            entry[i + 1] == '\n') {
+            ++next;
+            ++i;
+        } else if (byte >= 0x80 || byte == '\r' || byte == '\n') {
+            return false;
+        }
+    }
+    return next == ends.size();
+}
+
 } // namespace
 
 void XmlLines::push_back(std::string_view entry)
@@ -75,6 +95,27 @@ XmlLines::EntryWriter::~EntryWriter()
 {
     if (!m_finished)
         m_lines.m_text.resize(m_start);
+}
+
+void XmlLines::EntryWriter::lineBreak()
+{
+    m_innerEnds.push_back(m_lines.m_text.size());
+    m_lines.m_text.append("\r\n", 2);
+}
+
+void XmlLines::EntryWriter::finishPlain()
+{
+    if (m_finished)
+        return;
+    if (!m_lines.m_convertOnAppend) {
+        finish();
+        return;
+    }
+    assert(isPlainExceptBreaks(std::string_view(m_lines.m_text).substr(m_start), m_start, m_innerEnds));
+    m_finished = true;
+    m_lines.m_ends.insert(m_lines.m_ends.end(), m_innerEnds.begin(), m_innerEnds.end());
+    m_lines.m_ends.push_back(m_lines.m_text.size());
+    m_lines.m_text.append("\r\n", 2);
 }
 
 void XmlLines::EntryWriter::finish()

@@ -55,11 +55,18 @@ public:
         // The list's text: append the entry's bytes here, nothing else.
         [[nodiscard]] std::string& text() { return m_lines.m_text; }
         [[nodiscard]] bool empty() const { return m_lines.m_text.size() == m_start; }
+        // Appends CR LF and remembers it as a line end inside the entry.
+        void lineBreak();
+        // Makes the entry part of the list; what was written is looked at for bytes to convert and line ends.
         void finish();
+        // The same for an entry known to hold plain ASCII whose only line ends came through lineBreak():
+        // nothing is looked at again (checked in debug builds).
+        void finishPlain();
 
     private:
         XmlLines& m_lines;
         std::size_t m_start;
+        std::vector<std::size_t> m_innerEnds;
         bool m_finished = false;
     };
 

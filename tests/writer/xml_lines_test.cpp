@@ -72,6 +72,24 @@ TEST(XmlLines, ConversionInPlaceMatchesTheJoinedText)
     }
 }
 
+TEST(XmlLines, AnEntryWrittenWithItsLineBreaksNeedsNoSecondLook)
+{
+    for (const bool onAppend : {false, true}) {
+        XmlLines lines{"<a>"};
+        if (onAppend)
+            lines.convertOnAppend();
+        XmlLines::EntryWriter writer(lines, 64);
+        writer.text() += "<b>";
+        writer.lineBreak();
+        writer.text() += "<c>QUJD</c>";
+        writer.lineBreak();
+        writer.finishPlain();
+        lines.convertToUtf8();
+        EXPECT_EQ(lines.text(), "<a>\r\n<b>\r\n<c>QUJD</c>\r\n\r\n");
+        EXPECT_EQ(lines, (std::vector<std::string>{"<a>", "<b>", "<c>QUJD</c>", ""}));
+    }
+}
+
 TEST(XmlLines, AnUnfinishedEntryIsDropped)
 {
     for (const bool onAppend : {false, true}) {
