@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -14,8 +15,34 @@ using Int128 = __int128;
 // 10^38 is the largest power of ten an Int128 holds.
 constexpr int kMaxPower = 38;
 
+// Every value of an invoice fits into 64 bits; the 128-bit operations (library calls for division) are kept
+// for the rare values that do not.
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+constexpr int kMaxPower64 = 19;
+
 Int128 powerOfTen(int exponent)
 {
+    if (exponent >= 0 && exponent <= kMaxPower64)
+        return kPowersOfTen[exponent];
     Int128 result = 1;
     for (int i = 0; i < exponent; ++i)
         result *= 10;
@@ -27,6 +54,11 @@ Int128 magnitudeOf(Int128 units)
     return units < 0 ? -units : units;
 }
 
+bool fitsIn64(Int128 units)
+{
+    return units >= std::numeric_limits<std::int64_t>::min() && units <= std::numeric_limits<std::int64_t>::max();
+}
+
 [[noreturn]] void raiseTooLarge()
 {
     throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung.");
@@ -34,6 +66,14 @@ Int128 magnitudeOf(Int128 units)
 
 TDecimal withoutTrailingZeros(TDecimal value)
 {
+    if (fitsIn64(value.Units)) {
+        auto units = static_cast<std::int64_t>(value.Units);
+        while (value.Decimals > 0 && units % 10 == 0) {
+            units /= 10;
+            --value.Decimals;
+        }
+        value.Units = units;
+    }
     while (value.Decimals > 0 && value.Units % 10 == 0) {
         value.Units /= 10;
         --value.Decimals;
@@ -100,9 +140,16 @@ TDecimal RoundedDecimal(TDecimal value, int decimals)
         return TDecimal{};
     const Int128 divisor = powerOfTen(drop);
     const Int128 magnitude = magnitudeOf(value.Units);
-    Int128 kept = magnitude / divisor;
-    if ((magnitude % divisor) * 2 >= divisor)
-        ++kept;
+    Int128 kept = 0;
+    if (drop <= kMaxPower64 && magnitude <= std::numeric_limits<std::uint64_t>::max() / 2) {
+        const auto small = static_cast<std::uint64_t>(magnitude);
+        const std::uint64_t smallDivisor = kPowersOfTen[drop];
+        kept = small / smallDivisor + ((small % smallDivisor) * 2 >= smallDivisor ? 1 : 0);
+    } else {
+        kept = magnitude / divisor;
+        if ((magnitude % divisor) * 2 >= divisor)
+            ++kept;
+    }
     return withoutTrailingZeros({value.Units < 0 ? -kept : kept, decimals});
 }
 
@@ -142,8 +189,16 @@ std::string DecimalText(TDecimal value)
 {
     value = withoutTrailingZeros(value);
     std::string digits;
-    for (Int128 rest = magnitudeOf(value.Units); rest != 0; rest /= 10)
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    const Int128 magnitude = magnitudeOf(value.Units);
+    if (magnitude <= std::numeric_limits<std::uint64_t>::max()) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(magnitude)).ptr;
+        if (magnitude != 0)
+            digits.assign(buffer, end);
+    } else {
+        for (Int128 rest = magnitude; rest != 0; rest /= 10)
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    }
     const auto decimals = static_cast<std::size_t>(value.Decimals);
     if (digits.size() <= decimals)
         digits.insert(0, decimals + 1 - digits.size(), '0');

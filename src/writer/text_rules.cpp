@@ -1,6 +1,7 @@
 #include "writer/text_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,22 @@ const char* escapeOf(char c)
     }
 }
 
+// The bytes that XMLText changes: the start of the page-break marker, the "not" sign, forbidden controls and
+// every byte with an escape.
+const std::array<bool, 256>& specialCharacters()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> special{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const auto c = static_cast<char>(byte);
+            special[static_cast<std::size_t>(byte)] =
+                c == '<' || c == '\xac' || isForbiddenControl(c) || escapeOf(c) != nullptr;
+        }
+        return special;
+    }();
+    return table;
+}
+
 } // namespace
 
 std::string TrimText(std::string_view text)
@@ -82,6 +99,12 @@ std::string XMLText(std::string_view text)
 {
     // The marker goes first, so that its 0xAC does not become a blank; each replacement of the escaping
     // works on single characters, which gives the same result as replacing "&" first and then the rest.
+    // Most texts of an invoice need no escaping at all: they are only trimmed, with one copy.
+    const std::string_view trimmed = trimControls(text);
+    const auto& special = specialCharacters();
+    if (std::none_of(trimmed.begin(), trimmed.end(),
+                     [&special](char c) { return special[static_cast<unsigned char>(c)]; }))
+        return std::string(trimmed);
     std::string result;
     result.reserve(text.size() + text.size() / 4);
     std::size_t i = 0;
