@@ -33,7 +33,7 @@ class Win32Platform final : public IPlatform
 public:
     PipeOpenResult openPipe(std::string_view name) override
     {
-        if (!isValidPipeName(name))
+        if (!isValidWin32PipeName(name))
             return {kInvalidPipeHandle, kErrorInvalidName};
         HANDLE handle =
             ::CreateFileA(pipePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -44,7 +44,7 @@ public:
 
     std::uint32_t waitPipe(std::string_view name, std::uint32_t timeoutMs) override
     {
-        if (!isValidPipeName(name))
+        if (!isValidWin32PipeName(name))
             return kErrorInvalidName;
         const DWORD wait = timeoutMs == 0 ? NMPWAIT_USE_DEFAULT_WAIT : timeoutMs;
         if (::WaitNamedPipeA(pipePath(name).c_str(), wait))

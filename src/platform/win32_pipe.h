@@ -8,6 +8,13 @@
 #include <string>
 #include <string_view>
 
+// True for a name that "\\.\pipe\" can be followed by: the system takes any character there, but an empty name
+// names no pipe and a NUL would cut the name short.
+inline bool isValidWin32PipeName(std::string_view name)
+{
+    return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
 inline std::string pipePath(std::string_view name)
 {
     return std::string("\\\\.\\pipe\\") + std::string(name);

@@ -111,12 +111,33 @@ TEST(Win32PipeClient, NoServerIsFileNotFoundForOpenAndWait)
     EXPECT_EQ(os().waitPipe(name, 5000), kErrorFileNotFound) << "returns at once without a server";
 }
 
-TEST(Win32PipeClient, InvalidNamesAreRefusedBeforeTheSystem)
+TEST(Win32PipeClient, EmptyNamesAndNulBytesAreRefusedBeforeTheSystem)
 {
-    for (const std::string name : {"", "a\\b", "a/b", "..", "x..y"}) {
+    for (const std::string& name : {std::string(), std::string("a\0b", 3), std::string(1, '\0')}) {
         EXPECT_EQ(os().openPipe(name).error, kErrorInvalidName) << name;
         EXPECT_EQ(os().waitPipe(name, 1), kErrorInvalidName) << name;
         EXPECT_EQ(listenPipe(name, 1).error, kErrorInvalidName) << name;
+    }
+}
+
+TEST(Win32PipeClient, NamesThatNoSocketFileCouldHaveAreWindowsPipeNames)
+{
+    // "/", ".." and a leading dot only matter for socket files in a folder; a Windows pipe name may hold them.
+    for (const std::string part : {"a/b", "..", "x..y", "../../etc", ".hidden", "Kalmora 2024/Mandant 1"}) {
+        const std::string name = uniquePipeName("odd") + part;
+        PipeOpenResult listener = listenPipe(name, 1);
+        ASSERT_NE(listener.handle, kInvalidPipeHandle) << name << ": error " << listener.error;
+        EXPECT_EQ(os().waitPipe(name, 1000), kErrorSuccess) << name;
+        PipeOpenResult client = os().openPipe(name);
+        ASSERT_NE(client.handle, kInvalidPipeHandle) << name << ": error " << client.error;
+        PipeOpenResult served = acceptPipe(listener.handle, 5000);
+        ASSERT_NE(served.handle, kInvalidPipeHandle) << name << ": error " << served.error;
+        ASSERT_TRUE(os().writePipe(client.handle, "ping", 4).ok) << name;
+        PipeIoResult last;
+        EXPECT_EQ(readCount(served.handle, 4, last), "ping") << name;
+        os().closePipe(client.handle);
+        os().closePipe(served.handle);
+        closeListener(listener.handle);
     }
 }
 
