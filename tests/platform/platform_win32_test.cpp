@@ -111,9 +111,12 @@ TEST(Win32PipeClient, NoServerIsFileNotFoundForOpenAndWait)
     EXPECT_EQ(os().waitPipe(name, 5000), kErrorFileNotFound) << "returns at once without a server";
 }
 
-TEST(Win32PipeClient, EmptyNamesAndNulBytesAreRefusedBeforeTheSystem)
+TEST(Win32PipeClient, NamesThatWouldLeaveThePipesAreRefusedBeforeTheSystem)
 {
-    for (const std::string& name : {std::string(), std::string("a\0b", 3), std::string(1, '\0')}) {
+    // Windows resolves "." and ".." parts (also behind "/") before it opens the path: "\\.\pipe\..\C:\x" is a file.
+    for (const std::string& name : {std::string(), std::string("a\0b", 3), std::string(1, '\0'), std::string(".."),
+                                    std::string("."), std::string("..\\C:\\x"), std::string("../../etc"),
+                                    std::string("a/../b"), std::string("a\\.\\b"), std::string("a/..")}) {
         EXPECT_EQ(os().openPipe(name).error, kErrorInvalidName) << name;
         EXPECT_EQ(os().waitPipe(name, 1), kErrorInvalidName) << name;
         EXPECT_EQ(listenPipe(name, 1).error, kErrorInvalidName) << name;
@@ -122,8 +125,8 @@ TEST(Win32PipeClient, EmptyNamesAndNulBytesAreRefusedBeforeTheSystem)
 
 TEST(Win32PipeClient, NamesThatNoSocketFileCouldHaveAreWindowsPipeNames)
 {
-    // "/", ".." and a leading dot only matter for socket files in a folder; a Windows pipe name may hold them.
-    for (const std::string part : {"a/b", "..", "x..y", "../../etc", ".hidden", "Kalmora 2024/Mandant 1"}) {
+    // "/", "\" and dots inside a part only matter for socket files in a folder; a Windows pipe name may hold them.
+    for (const std::string part : {"a/b", "a\\b", "x..y", "..y", "y..", ".hidden", "Kalmora 2024/Mandant 1"}) {
         const std::string name = uniquePipeName("odd") + part;
         PipeOpenResult listener = listenPipe(name, 1);
         ASSERT_NE(listener.handle, kInvalidPipeHandle) << name << ": error " << listener.error;
