@@ -157,8 +157,10 @@ public:
     MappedFile mapFileReadOnly(const std::filesystem::path& path, std::uint32_t& error) override
     {
         error = kErrorSuccess;
-        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for reading only: a file that its writer still holds open fails with a sharing violation, and
+        // the caller tries again, instead of mapping a file that is still growing.
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
             return {};

@@ -298,4 +298,43 @@ TEST(Win32FileTest, MapsFilesReadOnly)
     EXPECT_EQ(error, kErrorFileNotFound);
 }
 
+// Opens the file as its writer would: for writing, sharing reads only.
+HANDLE openForWriting(const std::filesystem::path& file)
+{
+    return ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+TEST(Win32FileTest, AFileStillOpenForWritingIsNotMappedUntilItsWriterClosesIt)
+{
+    pipetest::ScopedTempDir temp;
+    const std::filesystem::path file = temp.path() / "result";
+    std::ofstream(file, std::ios::binary) << "rows";
+    HANDLE writer = openForWriting(file);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << ::GetLastError();
+    std::uint32_t error = 0;
+    EXPECT_FALSE(os().mapFileReadOnly(file, error).isOpen());
+    EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    ::CloseHandle(writer);
+
+    MappedFile mapped = os().mapFileReadOnly(file, error);
+    ASSERT_TRUE(mapped.isOpen()) << "error " << error;
+    EXPECT_EQ(mapped.bytes(), "rows");
+}
+
+TEST(Win32FileTest, AFileAnotherReaderHoldsIsMapped)
+{
+    pipetest::ScopedTempDir temp;
+    const std::filesystem::path file = temp.path() / "result";
+    std::ofstream(file, std::ios::binary) << "rows";
+    HANDLE reader = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE) << ::GetLastError();
+    std::uint32_t error = 0;
+    MappedFile mapped = os().mapFileReadOnly(file, error);
+    ::CloseHandle(reader);
+    ASSERT_TRUE(mapped.isOpen()) << "error " << error;
+    EXPECT_EQ(mapped.bytes(), "rows");
+}
+
 } // namespace
