@@ -40,7 +40,7 @@ HANDLE createInstance(const std::string& path, bool first)
 
 PipeOpenResult listenPipe(std::string_view name, int)
 {
-    if (!isValidPipeName(name))
+    if (!isValidWin32PipeName(name))
         return {kInvalidPipeHandle, kErrorInvalidName};
     auto listener = std::make_unique<Listener>();
     listener->path = pipePath(name);

@@ -2,6 +2,7 @@
 
 // What tests need to know of or change in the system they run on, one file per system.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,6 @@
 void setEnvironmentVariable(const std::string& name, const std::string& value);
 // Removes an environment variable of this process.
 void unsetEnvironmentVariable(const std::string& name);
+// Creates a FIFO (a named pipe in the file system) at the path; false where it cannot be made or the system has
+// none (Windows).
+[[nodiscard]] bool makeFifo(const std::filesystem::path& path);

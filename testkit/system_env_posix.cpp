@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 bool onWindows()
 {
     return false;
@@ -20,4 +22,9 @@ void setEnvironmentVariable(const std::string& name, const std::string& value)
 void unsetEnvironmentVariable(const std::string& name)
 {
     ::unsetenv(name.c_str());
+}
+
+bool makeFifo(const std::filesystem::path& path)
+{
+    return ::mkfifo(path.c_str(), 0600) == 0;
 }

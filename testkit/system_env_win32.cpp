@@ -22,3 +22,8 @@ void unsetEnvironmentVariable(const std::string& name)
 {
     ::_putenv_s(name.c_str(), ""); // an empty value removes the variable
 }
+
+bool makeFifo(const std::filesystem::path&)
+{
+    return false;
+}

@@ -69,7 +69,7 @@ void closeRetrying(int fd)
 // The socket path of a pipe name; error set when the name is invalid or the folder unusable.
 bool socketAddress(std::string_view name, sockaddr_un& address, std::uint32_t& error, bool createFolder)
 {
-    if (!isValidPipeName(name)) {
+    if (!isValidSocketPipeName(name)) {
         error = kErrorInvalidName;
         return false;
     }

@@ -1,6 +1,6 @@
 #include "platform/pipe_types.h"
 
-bool isValidPipeName(std::string_view name)
+bool isValidSocketPipeName(std::string_view name)
 {
     if (name.empty() || name == "." || name.find("..") != std::string_view::npos)
         return false;

@@ -14,7 +14,7 @@ inline constexpr std::uint32_t kErrorInvalidData = 13; // a length on the pipe t
 inline constexpr std::uint32_t kErrorGenFailure = 31;  // any other system failure
 inline constexpr std::uint32_t kErrorBrokenPipe = 109; // the other end closed (read)
 inline constexpr std::uint32_t kErrorSemTimeout = 121;
-inline constexpr std::uint32_t kErrorInvalidName = 123; // a pipe name with "/", ".." or nothing
+inline constexpr std::uint32_t kErrorInvalidName = 123; // a pipe name the system cannot take
 inline constexpr std::uint32_t kErrorFilenameTooLong = 206;
 inline constexpr std::uint32_t kErrorPipeBusy = 231; // all pipe instances busy (a full backlog)
 inline constexpr std::uint32_t kErrorNoData = 232;   // the other end closed (write)
@@ -40,5 +40,6 @@ struct PipeIoResult
     std::uint32_t error = kErrorSuccess;
 };
 
-// True for a pipe name that cannot reach outside the pipes folder: not empty, no "/", "\", "..", or NUL.
-[[nodiscard]] bool isValidPipeName(std::string_view name);
+// True for a pipe name that can be a POSIX socket file name inside the pipes folder without reaching outside it:
+// not empty, no "/", "\", "..", or NUL.
+[[nodiscard]] bool isValidSocketPipeName(std::string_view name);

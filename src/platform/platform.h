@@ -87,7 +87,8 @@ public:
     [[nodiscard]] virtual std::string fullPathName(std::string_view path) = 0;
     // The universal (UNC) form of a path on a connected network drive; any other path unchanged.
     [[nodiscard]] virtual std::string universalName(std::string_view path) = 0;
-    // Maps the whole file read-only; not open (and error set) when it cannot be opened or mapped.
+    // Maps the whole file read-only, sharing it for reading only (on Windows a file still open for writing
+    // elsewhere fails with error 32); not open (and error set) when it cannot be opened or mapped.
     [[nodiscard]] virtual MappedFile mapFileReadOnly(const std::filesystem::path& path, std::uint32_t& error) = 0;
 };
 

@@ -33,7 +33,7 @@ class Win32Platform final : public IPlatform
 public:
     PipeOpenResult openPipe(std::string_view name) override
     {
-        if (!isValidPipeName(name))
+        if (!isValidWin32PipeName(name))
             return {kInvalidPipeHandle, kErrorInvalidName};
         HANDLE handle =
             ::CreateFileA(pipePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -44,7 +44,7 @@ public:
 
     std::uint32_t waitPipe(std::string_view name, std::uint32_t timeoutMs) override
     {
-        if (!isValidPipeName(name))
+        if (!isValidWin32PipeName(name))
             return kErrorInvalidName;
         const DWORD wait = timeoutMs == 0 ? NMPWAIT_USE_DEFAULT_WAIT : timeoutMs;
         if (::WaitNamedPipeA(pipePath(name).c_str(), wait))
@@ -157,8 +157,10 @@ public:
     MappedFile mapFileReadOnly(const std::filesystem::path& path, std::uint32_t& error) override
     {
         error = kErrorSuccess;
-        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for reading only: a file that its writer still holds open fails with a sharing violation, and
+        // the caller tries again, instead of mapping a file that is still growing.
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
             return {};

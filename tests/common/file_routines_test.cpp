@@ -11,10 +11,6 @@
 #include <functional>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,10 +75,10 @@ TEST_F(FileRoutinesTest, ReadOfSomethingThatIsNoFileFailsAtOnce)
     // Waiting does not turn a folder or a FIFO into a file; a FIFO is never opened (that would block).
     fs::create_directory(m_folder.path() / "folder");
     std::vector<fs::path> entries = {m_folder.path() / "folder"};
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo((m_folder.path() / "fifo").c_str(), 0600), 0);
-    entries.push_back(m_folder.path() / "fifo");
-#endif
+    if (!onWindows()) {
+        ASSERT_TRUE(makeFifo(m_folder.path() / "fifo"));
+        entries.push_back(m_folder.path() / "fifo");
+    }
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.filename().string());
         EXPECT_EQ(readFileBytes(entry), std::nullopt);
@@ -208,9 +204,8 @@ std::vector<std::string> folderNames(const fs::path& folder)
 
 TEST_F(FileRoutinesTest, SaveAndCopyReplaceALinkInsteadOfFollowingIt)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
-#endif
+    if (onWindows())
+        GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
     const fs::path outside = m_folder.path() / "outside";
     const fs::path order = m_folder.path() / "order";
     fs::create_directories(outside);

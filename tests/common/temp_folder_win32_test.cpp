@@ -51,6 +51,30 @@ TEST(ProgramTempFolderTest, IsKMTempDirInTheTemporaryFolderAndIsCreated)
     EXPECT_EQ(programTempFolder(), made) << "an existing folder is used again";
 }
 
+TEST(ProgramTempFolderTest, MissingTemporaryFolderIsCreatedWithItsParents)
+{
+    ScratchFolder folder;
+    const std::string base = cp1252FromPath(folder.path()) + "\\gone\\Temp";
+    ScopedTempVariables temp(base);
+    const std::filesystem::path made = programTempFolder();
+    EXPECT_EQ(cp1252FromPath(made), base + "\\KMTempDir\\");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+}
+
+TEST(ProgramTempFolderTest, AFileInTheWayOfAParentIsReported)
+{
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "gone") << "x";
+    ScopedTempVariables temp(cp1252FromPath(folder.path()) + "\\gone\\Temp");
+    try {
+        (void)programTempFolder();
+        FAIL() << "no exception";
+    } catch (const EKMError& error) {
+        EXPECT_NE(std::string(error.what()).find("kann nicht angelegt werden."), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "gone")) << "the file stays as it was";
+}
+
 TEST(ProgramTempFolderTest, AFileInTheWayIsNoFolder)
 {
     ScratchFolder folder;

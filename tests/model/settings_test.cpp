@@ -9,6 +9,7 @@
 #include "model/json_file.h"
 #include "model/kmjson_object.h"
 #include "model_test_support.h"
+#include "testkit/system_env.h"
 
 namespace {
 
@@ -157,9 +158,8 @@ TEST_P(RecordTest, SaveWritesCompactFileAndIdenticalTwin)
 
 TEST_P(RecordTest, SaveReplacesLinksAndLeavesTheirTargetsAlone)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
-#endif
+    if (onWindows())
+        GTEST_SKIP() << "symbolic links need a privilege on Windows, and libstdc++ there cannot create them";
     writeBytes(file("elsewhere/a.txt"), "precious a");
     writeBytes(file("elsewhere/b.txt"), "precious b");
     std::filesystem::create_directories(file("setup"));

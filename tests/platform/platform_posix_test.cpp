@@ -72,7 +72,7 @@ class PipeNameTest : public testing::TestWithParam<NameCase>
 TEST_P(PipeNameTest, ValidatesBeforeTheFileSystem)
 {
     const NameCase& c = GetParam();
-    EXPECT_EQ(isValidPipeName(c.name), c.valid);
+    EXPECT_EQ(isValidSocketPipeName(c.name), c.valid);
     if (!c.valid) {
         ScopedTempDir temp;
         EXPECT_EQ(os().openPipe(c.name).error, kErrorInvalidName);

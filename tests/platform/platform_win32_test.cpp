@@ -111,12 +111,36 @@ TEST(Win32PipeClient, NoServerIsFileNotFoundForOpenAndWait)
     EXPECT_EQ(os().waitPipe(name, 5000), kErrorFileNotFound) << "returns at once without a server";
 }
 
-TEST(Win32PipeClient, InvalidNamesAreRefusedBeforeTheSystem)
+TEST(Win32PipeClient, NamesThatWouldLeaveThePipesAreRefusedBeforeTheSystem)
 {
-    for (const std::string name : {"", "a\\b", "a/b", "..", "x..y"}) {
+    // Windows resolves "." and ".." parts (also behind "/") before it opens the path: "\\.\pipe\..\C:\x" is a file.
+    for (const std::string& name : {std::string(), std::string("a\0b", 3), std::string(1, '\0'), std::string(".."),
+                                    std::string("."), std::string("..\\C:\\x"), std::string("../../etc"),
+                                    std::string("a/../b"), std::string("a\\.\\b"), std::string("a/..")}) {
         EXPECT_EQ(os().openPipe(name).error, kErrorInvalidName) << name;
         EXPECT_EQ(os().waitPipe(name, 1), kErrorInvalidName) << name;
         EXPECT_EQ(listenPipe(name, 1).error, kErrorInvalidName) << name;
+    }
+}
+
+TEST(Win32PipeClient, NamesThatNoSocketFileCouldHaveAreWindowsPipeNames)
+{
+    // "/", "\" and dots inside a part only matter for socket files in a folder; a Windows pipe name may hold them.
+    for (const std::string part : {"a/b", "a\\b", "x..y", "..y", "y..", ".hidden", "Kalmora 2024/Mandant 1"}) {
+        const std::string name = uniquePipeName("odd") + part;
+        PipeOpenResult listener = listenPipe(name, 1);
+        ASSERT_NE(listener.handle, kInvalidPipeHandle) << name << ": error " << listener.error;
+        EXPECT_EQ(os().waitPipe(name, 1000), kErrorSuccess) << name;
+        PipeOpenResult client = os().openPipe(name);
+        ASSERT_NE(client.handle, kInvalidPipeHandle) << name << ": error " << client.error;
+        PipeOpenResult served = acceptPipe(listener.handle, 5000);
+        ASSERT_NE(served.handle, kInvalidPipeHandle) << name << ": error " << served.error;
+        ASSERT_TRUE(os().writePipe(client.handle, "ping", 4).ok) << name;
+        PipeIoResult last;
+        EXPECT_EQ(readCount(served.handle, 4, last), "ping") << name;
+        os().closePipe(client.handle);
+        os().closePipe(served.handle);
+        closeListener(listener.handle);
     }
 }
 
@@ -272,6 +296,45 @@ TEST(Win32FileTest, MapsFilesReadOnly)
     MappedFile missing = os().mapFileReadOnly(temp.path() / "missing.bin", error);
     EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(error, kErrorFileNotFound);
+}
+
+// Opens the file as its writer would: for writing, sharing reads only.
+HANDLE openForWriting(const std::filesystem::path& file)
+{
+    return ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+TEST(Win32FileTest, AFileStillOpenForWritingIsNotMappedUntilItsWriterClosesIt)
+{
+    pipetest::ScopedTempDir temp;
+    const std::filesystem::path file = temp.path() / "result";
+    std::ofstream(file, std::ios::binary) << "rows";
+    HANDLE writer = openForWriting(file);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << ::GetLastError();
+    std::uint32_t error = 0;
+    EXPECT_FALSE(os().mapFileReadOnly(file, error).isOpen());
+    EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+    ::CloseHandle(writer);
+
+    MappedFile mapped = os().mapFileReadOnly(file, error);
+    ASSERT_TRUE(mapped.isOpen()) << "error " << error;
+    EXPECT_EQ(mapped.bytes(), "rows");
+}
+
+TEST(Win32FileTest, AFileAnotherReaderHoldsIsMapped)
+{
+    pipetest::ScopedTempDir temp;
+    const std::filesystem::path file = temp.path() / "result";
+    std::ofstream(file, std::ios::binary) << "rows";
+    HANDLE reader = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE) << ::GetLastError();
+    std::uint32_t error = 0;
+    MappedFile mapped = os().mapFileReadOnly(file, error);
+    ::CloseHandle(reader);
+    ASSERT_TRUE(mapped.isOpen()) << "error " << error;
+    EXPECT_EQ(mapped.bytes(), "rows");
 }
 
 } // namespace

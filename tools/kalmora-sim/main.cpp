@@ -132,7 +132,7 @@ int runServe(const std::vector<std::string>& args)
     const std::uint32_t pid = platform().currentProcessId();
     if (options.pipeName.empty())
         options.pipeName = "KMR-EXCHANGE-" + std::to_string(pid);
-    if (!isValidPipeName(options.pipeName)) {
+    if (!isValidSocketPipeName(options.pipeName)) {
         std::fprintf(stderr, "kalmora-sim: invalid pipe name %s\n", options.pipeName.c_str());
         return 2;
     }

@@ -9,17 +9,13 @@
 
 #include "platform/kalmora_install.h"
 #include "platform/single_instance.h"
+#include "serve_loop.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <poll.h>
-#endif
 
 namespace {
 
@@ -35,25 +31,6 @@ std::intptr_t answerRequest()
     if (!std::getline(std::cin, line))
         return 1;
     return std::atoi(line.c_str());
-}
-
-int serve(IReactivationListener& listener)
-{
-#ifdef _WIN32
-    (void)listener;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-#else
-    for (;;) {
-        pollfd entry{listener.fd(), POLLIN, 0};
-        if (poll(&entry, 1, -1) > 0)
-            listener.serveWaiting();
-    }
-#endif
-    return 0;
 }
 
 } // namespace
@@ -82,5 +59,5 @@ int main(int argc, char** argv)
         return 1;
     }
     say("listening");
-    return serve(*listener);
+    return serveUntilEnded(*listener);
 }
