@@ -17,6 +17,8 @@ public:
     virtual bool start(const std::filesystem::path& program) = 0;
 };
 
+// The operating system's mail program (one file per system).
+[[nodiscard]] IMailProgram& systemMailProgram();
 // The operating system's mail program, or what a test installed.
 [[nodiscard]] IMailProgram& mailProgram();
 // Installs a replacement; nullptr restores the operating system's.

@@ -3,9 +3,9 @@
 #include "mail/mail_handoff.h"
 
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 #include "platform/platform.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -57,20 +57,12 @@ public:
     }
 };
 
-SystemMailProgram g_system;
-std::atomic<IMailProgram*> g_program{nullptr};
-
 } // namespace
 
-IMailProgram& mailProgram()
+IMailProgram& systemMailProgram()
 {
-    IMailProgram* replacement = g_program.load();
-    return replacement != nullptr ? *replacement : g_system;
-}
-
-void setMailProgramForTesting(IMailProgram* replacement)
-{
-    g_program.store(replacement);
+    static SystemMailProgram program;
+    return program;
 }
 
 std::string MailProgramFolder()
@@ -81,10 +73,7 @@ std::string MailProgramFolder()
         home = std::getenv(settings.fallbackHomeVariable.c_str());
     if (home == nullptr || *home == '\0')
         return {};
-    std::string folder = cp1252FromPath(std::filesystem::path(home));
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    return withPosixFolderEnd(cp1252FromPath(std::filesystem::path(home)));
 }
 
 std::filesystem::path mailProgramFile()

@@ -1,6 +1,7 @@
 #include "mail/mail_program.h"
 
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -10,7 +11,6 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -43,20 +43,12 @@ public:
     }
 };
 
-SystemMailProgram g_system;
-std::atomic<IMailProgram*> g_program{nullptr};
-
 } // namespace
 
-IMailProgram& mailProgram()
+IMailProgram& systemMailProgram()
 {
-    IMailProgram* replacement = g_program.load();
-    return replacement != nullptr ? *replacement : g_system;
-}
-
-void setMailProgramForTesting(IMailProgram* replacement)
-{
-    g_program.store(replacement);
+    static SystemMailProgram program;
+    return program;
 }
 
 std::string MailProgramFolder()
@@ -77,11 +69,7 @@ std::string MailProgramFolder()
             folder = buffer.data(); // a stored text need not end with its zero
     }
     ::RegCloseKey(handle);
-    if (folder.size() == 1)
-        return folder + ":\\";
-    if (!folder.empty() && folder.back() != ':' && folder.back() != '\\')
-        folder += '\\';
-    return folder;
+    return withWindowsFolderEnd(folder);
 }
 
 std::filesystem::path mailProgramFile()

@@ -1,6 +1,7 @@
 #include "session/form_values.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/encoding.h"
 #include "common/text_scan.h"
@@ -17,6 +18,39 @@ constexpr std::array<int, kAutoFieldCount> kAutoFieldSlots = {
     kSlotSellerIdentification, kSlotInvoicePeriod,    kSlotOrderReference, kSlotOriginatorReference,
     kSlotContractReference,    kSlotProjectReference, kSlotBuyerReference, kSlotCustomerTelephone,
     kSlotCustomerEMail,        kSlotCustomerVatId,    kSlotSalesOrderID};
+
+// The texts of the order record and of the seller's record that a slot control shows, both ways.
+using RecordField = std::pair<int, std::string TCustomerSetup::*>;
+const std::array<RecordField, 11> kRecordFields = {{
+    {kSlotContractReference, &TCustomerSetup::ContractDocumentReference},
+    {kSlotOriginatorReference, &TCustomerSetup::OriginatorDocumentReference},
+    {kSlotProjectReference, &TCustomerSetup::ProjectReference},
+    {kSlotBuyerReference, &TCustomerSetup::BuyerReference},
+    {kSlotOrderReference, &TCustomerSetup::OrderReference},
+    {kSlotSellerIdentification, &TCustomerSetup::SellerIdenfication},
+    {kSlotCustomerVatId, &TCustomerSetup::CompanyID},
+    {kSlotInvoicePeriod, &TCustomerSetup::InvoicePeriod},
+    {kSlotCustomerTelephone, &TCustomerSetup::AdressTelephone},
+    {kSlotCustomerEMail, &TCustomerSetup::AdressElectronicMail},
+    {kSlotSalesOrderID, &TCustomerSetup::SalesOrderID},
+}};
+using SellerField = std::pair<int, std::string TSelfSetup::*>;
+const std::array<SellerField, 14> kSellerFields = {{
+    {kSlotIBAN, &TSelfSetup::IBAN},
+    {kSlotAccountHolder, &TSelfSetup::KontoName},
+    {kSlotBIC, &TSelfSetup::BIC},
+    {kSlotOwnStreet, &TSelfSetup::AdressStreetName},
+    {kSlotOwnAdditionalStreet, &TSelfSetup::AdressAdditionalStreetName},
+    {kSlotOwnPostalCode, &TSelfSetup::AdressPostalZone},
+    {kSlotOwnCity, &TSelfSetup::AdressCityName},
+    {kSlotOwnCountryCode, &TSelfSetup::AdressIdentificationCode},
+    {kSlotOwnVatId, &TSelfSetup::AdressCompanyID},
+    {kSlotOwnTaxNumber, &TSelfSetup::AdressCompanyIDTax},
+    {kSlotOwnTelephone, &TSelfSetup::AdressTelephone},
+    {kSlotOwnEMail, &TSelfSetup::AdressElectronicMail},
+    {kSlotOwnCompanyName, &TSelfSetup::AdressRegistrationName},
+    {kSlotOwnContactName, &TSelfSetup::AdressName},
+}};
 
 // The order in which the load applies the auto sources.
 constexpr std::array<int, kAutoFieldCount> kAutoApplyOrder = {4, 3, 5, 6, 7, 8, 2, 9, 1, 0, 10};
@@ -74,45 +108,25 @@ void fillFormFromRecord(const TCustomerSetup& record, const TKMJSONObject& order
         if (IsAcceptedFile(line) || IsUrlFile(line))
             form.attachments.push_back(line);
     }
-    auto& slots = form.slots;
-    slots[kSlotContractReference] = record.ContractDocumentReference;
-    slots[kSlotOriginatorReference] = record.OriginatorDocumentReference;
-    slots[kSlotProjectReference] = record.ProjectReference;
-    slots[kSlotBuyerReference] = record.BuyerReference;
-    slots[kSlotOrderReference] = record.OrderReference;
-    slots[kSlotSellerIdentification] = record.SellerIdenfication;
-    slots[kSlotCustomerVatId] = record.CompanyID;
-    slots[kSlotInvoicePeriod] = record.InvoicePeriod;
+    for (const auto& [slot, member] : kRecordFields)
+        form.slots[static_cast<std::size_t>(slot)] = record.*member;
     form.mail = record.Mail;
     form.taxExemption = exemptionItemFor(record.Tax0CodeID);
     // The list matters only for an invoice without tax on any position.
     form.taxExemptionEnabled = order.IsValid() && ExemptionChoice(order, "").Active != 0;
-    slots[kSlotCustomerTelephone] = record.AdressTelephone;
-    slots[kSlotCustomerEMail] = record.AdressElectronicMail;
-    slots[kSlotSalesOrderID] = record.SalesOrderID;
     form.enabledDeliver = record.Delivery.EnabledDeliver;
 }
 
 void storeFormIntoRecord(const FormValues& form, TCustomerSetup& record)
 {
-    const auto& slots = form.slots;
-    record.CompanyID = slots[kSlotCustomerVatId];
+    for (const auto& [slot, member] : kRecordFields)
+        record.*member = form.slots[static_cast<std::size_t>(slot)];
     record.Tax0CodeID = form.taxExemption;
-    record.ContractDocumentReference = slots[kSlotContractReference];
-    record.OriginatorDocumentReference = slots[kSlotOriginatorReference];
-    record.ProjectReference = slots[kSlotProjectReference];
-    record.BuyerReference = slots[kSlotBuyerReference];
-    record.OrderReference = slots[kSlotOrderReference];
-    record.SellerIdenfication = slots[kSlotSellerIdentification];
-    record.AdressTelephone = slots[kSlotCustomerTelephone];
-    record.AdressElectronicMail = slots[kSlotCustomerEMail];
     record.Attachments.clear();
     for (const std::string& line : form.attachments)
         record.Attachments += line + "\r\n";
-    record.InvoicePeriod = slots[kSlotInvoicePeriod];
     record.Mail = form.mail;
     record.Delivery.EnabledDeliver = form.enabledDeliver;
-    record.SalesOrderID = slots[kSlotSalesOrderID];
     std::string cleaned;
     if (CheckInvoicePeriod(record.InvoicePeriod, cleaned))
         record.InvoicePeriod = cleaned;
@@ -120,42 +134,17 @@ void storeFormIntoRecord(const FormValues& form, TCustomerSetup& record)
 
 void fillFormFromSeller(const TSelfSetup& seller, FormValues& form)
 {
-    auto& slots = form.slots;
-    slots[kSlotIBAN] = seller.IBAN;
-    slots[kSlotAccountHolder] = seller.KontoName;
-    slots[kSlotBIC] = seller.BIC;
-    slots[kSlotOwnStreet] = seller.AdressStreetName;
-    slots[kSlotOwnAdditionalStreet] = seller.AdressAdditionalStreetName;
-    slots[kSlotOwnPostalCode] = seller.AdressPostalZone;
-    slots[kSlotOwnCity] = seller.AdressCityName;
-    slots[kSlotOwnCountryCode] = seller.AdressIdentificationCode;
-    slots[kSlotOwnVatId] = seller.AdressCompanyID;
-    slots[kSlotOwnTaxNumber] = seller.AdressCompanyIDTax;
-    slots[kSlotOwnTelephone] = seller.AdressTelephone;
-    slots[kSlotOwnEMail] = seller.AdressElectronicMail;
-    slots[kSlotOwnCompanyName] = seller.AdressRegistrationName;
-    slots[kSlotOwnContactName] = seller.AdressName;
+    for (const auto& [slot, member] : kSellerFields)
+        form.slots[static_cast<std::size_t>(slot)] = seller.*member;
 }
 
 void storeFormIntoSeller(FormValues& form, TSelfSetup& seller)
 {
-    auto& slots = form.slots;
-    seller.IBAN = slots[kSlotIBAN];
-    seller.KontoName = slots[kSlotAccountHolder];
-    seller.BIC = slots[kSlotBIC];
-    seller.AdressStreetName = slots[kSlotOwnStreet];
-    seller.AdressAdditionalStreetName = slots[kSlotOwnAdditionalStreet];
-    seller.AdressPostalZone = slots[kSlotOwnPostalCode];
-    seller.AdressCityName = slots[kSlotOwnCity];
-    if (trimControls(slots[kSlotOwnCountryCode]).empty())
-        slots[kSlotOwnCountryCode] = "DE";
-    seller.AdressIdentificationCode = slots[kSlotOwnCountryCode];
-    seller.AdressCompanyID = slots[kSlotOwnVatId];
-    seller.AdressCompanyIDTax = slots[kSlotOwnTaxNumber];
-    seller.AdressTelephone = slots[kSlotOwnTelephone];
-    seller.AdressElectronicMail = slots[kSlotOwnEMail];
-    seller.AdressRegistrationName = slots[kSlotOwnCompanyName];
-    seller.AdressName = slots[kSlotOwnContactName];
+    std::string& country = form.slots[kSlotOwnCountryCode];
+    if (trimControls(country).empty())
+        country = "DE";
+    for (const auto& [slot, member] : kSellerFields)
+        seller.*member = form.slots[static_cast<std::size_t>(slot)];
 }
 
 void applyAutoSources(TAutoFillSetup& autoFill, TKMJSONObject& order, FormValues& form)
