@@ -16,17 +16,22 @@
 #include <QSizeGrip>
 #include <QStackedWidget>
 #include <exception>
+#include <filesystem>
+#include <optional>
 
 #include "app/field_slots.h"
 #include "app/file_handoff.h"
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/record_clipboard.h"
+#include "common/file_routines.h"
+#include "model/setup_paths.h"
 #include "platform/single_instance.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
+#include "ui/setup_mail.h"
 #include "ui/text_codec.h"
 #include "ui/window_font.h"
 #include "writer/check_table.h"
@@ -493,13 +498,22 @@ void TAttachmentsFrm::generate()
         ShowHtmlMessage(qStringFromCp1252(outcome.message), true);
         return;
     }
-    // Until the send dialog exists, a ticked "Email" hands the file on like an unticked one; the tick is
-    // kept in the order's record.
-    const QString file = pathText(outcome.invoiceFile);
-    clipboard().setMimeData(invoiceFileMimeData(file));
-    shell().showFile(file);
+    std::optional<std::filesystem::path> mailSettings;
+    if (m_session.form().mail) {
+        mailSettings = m_session.customerEMailFile();
+        const std::string& database = m_session.databaseFolder();
+        if (!ShowSendDialog(database, SetupPaths::selfEMail(database), *mailSettings,
+                            cp1252FromPath(outcome.invoiceFile), m_session.customer().BuyerReference)) {
+            m_state = EditState::Clean;
+            return;
+        }
+    } else {
+        const QString file = pathText(outcome.invoiceFile);
+        clipboard().setMimeData(invoiceFileMimeData(file));
+        shell().showFile(file);
+    }
     try {
-        m_session.finishGenerate(std::nullopt);
+        m_session.finishGenerate(mailSettings);
     } catch (const std::exception& error) {
         ShowHtmlMessage(qStringFromCp1252(error.what()), true);
         return;

@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "app/field_slots.h"
+#include "common/file_routines.h"
 #include "editor_fixture.h"
 #include "model/settings.h"
+#include "ui/setup_mail.h"
 #include "ui/text_codec.h"
 
 // The main button: the file and its companions through the session, the clipboard and the file manager, the
@@ -19,7 +21,7 @@ class TestGenerate : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void writesHandsOnAndCloses();
-    void mailTickBehavesAsUntickedAndIsStored();
+    void mailTickOpensTheSendDialog();
     void writerErrorMarksItsFieldOnItsPage();
     void writerErrorWithoutControlOnlyReports();
 };
@@ -74,17 +76,61 @@ void TestGenerate::writesHandsOnAndCloses()
     QCOMPARE(std::system(command.c_str()), 0);
 }
 
-void TestGenerate::mailTickBehavesAsUntickedAndIsStored()
+void TestGenerate::mailTickOpensTheSendDialog()
 {
     EditorFixture f;
     QVERIFY(f.showLoaded());
     f.child<QCheckBox>("CBEmail")->click();
+    QCOMPARE(f.child<QPushButton>("FXML")->text(), QString("XRechnung senden"));
+    edit(f, kSlotBuyerReference)->setText("04011000-1234512345-06");
+    std::vector<SendDialogValues> opened;
+    bool send = false;
+    setSendDialogForTesting([&](const SendDialogValues& values) {
+        opened.push_back(values);
+        if (send) {
+            TCustomerEMailSetup record; // what the dialog saves when the user sends
+            record.Email = "einkauf@stadt.example";
+            record.Save(values.customerEMailFile);
+        }
+        return send;
+    });
+    struct Restore
+    {
+        ~Restore() { setSendDialogForTesting({}); }
+    } restore;
+
+    // Cancelled: the file is written, the window stays open, the notes and the clipboard are untouched.
+    const std::string notesBefore = fileText(f.session->notesFile());
     f.window->generate();
-    QVERIFY(!f.window->isVisible());
-    QCOMPARE(f.shell.shownFiles.size(), qsizetype(1));
+    QCOMPARE(opened.size(), std::size_t(1));
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.window->editState(), TAttachmentsFrm::EditState::Clean);
+    QVERIFY(std::filesystem::exists(f.session->invoiceFile()));
+    QCOMPARE(fileText(f.session->notesFile()), notesBefore);
+    QVERIFY(!f.clipboard.content);
+    QVERIFY(f.shell.shownFiles.isEmpty());
     TCustomerSetup record;
     record.Load(f.database / "XRE.Files" / "1001" / "setup" / "setup.json");
     QVERIFY(record.Mail);
+
+    const SendDialogValues& values = opened[0];
+    QCOMPARE(values.databasePath, f.session->databaseFolder());
+    QCOMPARE(values.selfEMailFile, f.database / "XRE.Files" / "self.email.json");
+    // The recipient settings of the Leitweg-ID.
+    QCOMPARE(values.customerEMailFile,
+             f.database / "XRE.Files" / "setup.mail.buyerreference" / "04011000-1234512345-06" / "email.json");
+    QCOMPARE(values.xrechnungFile, cp1252FromPath(f.session->invoiceFile()));
+    QCOMPARE(values.buyerReference, std::string("04011000-1234512345-06"));
+
+    // Sent: the notes get both lines and the window closes.
+    send = true;
+    f.window->generate();
+    QCOMPARE(opened.size(), std::size_t(2));
+    QVERIFY(!f.window->isVisible());
+    const std::string notes = fileText(f.session->notesFile());
+    QVERIFY2(notes.starts_with("Email senden: "), notes.c_str());
+    QVERIFY(notes.find("\r\nZuletzt erzeugt: ") != std::string::npos);
+    QVERIFY(f.shell.shownFiles.isEmpty());
 }
 
 void TestGenerate::writerErrorMarksItsFieldOnItsPage()

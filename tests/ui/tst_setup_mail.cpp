@@ -1,0 +1,306 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "common/encoding.h"
+#include "common/file_routines.h"
+#include "common/local_clock.h"
+#include "mail/mail_handoff.h"
+#include "mail/mail_program.h"
+#include "mail/mail_test_support.h"
+#include "support/qt_screenshot.h"
+#include "ui/html_label.h"
+#include "ui/message_boxes.h"
+#include "ui/setup_mail.h"
+#include "ui/window_font.h"
+
+namespace fs = std::filesystem;
+
+// The send dialog: what it shows after filling, when it lets the user send, Enter and Esc, what a send stores,
+// and a window that keeps repainting while the hand-off waits for Kalmora's mail service.
+class TestSetupMail : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fillShowsTheStoredChoice();
+    void sendButtonRule_data();
+    void sendButtonRule();
+    void escapeCancelsAndSavesNothing();
+    void enterSendsTheBareAddress();
+    void staysResponsiveWhileTheServiceIsAwaited();
+    void unreadableFileKeepsTheDialogOpen();
+
+private:
+    [[nodiscard]] SendDialogValues values() const
+    {
+        return {cp1252FromPath(m_database), m_database / "XRE.Files" / "self.email.json",
+                m_database / "XRE.Files" / "setup.mail.buyerreference" / "04011000-1234512345-06" / "email.json",
+                cp1252FromPath(m_xrechnung), "04011000-1234512345-06"};
+    }
+    void storeChoice(const std::string& account, const std::string& address)
+    {
+        TSelfEMailSetup self;
+        self.AccountName = account;
+        self.Save(values().selfEMailFile);
+        TCustomerEMailSetup customer;
+        customer.Email = address;
+        customer.Save(values().customerEMailFile);
+    }
+    // A dialog shown and filled.
+    std::unique_ptr<TSetupMail> openDialog(const SendDialogValues& with)
+    {
+        auto dialog = std::make_unique<TSetupMail>(with);
+        dialog->open();
+        if (!QTest::qWaitFor([&] { return dialog->isFilled(); }))
+            return nullptr;
+        return dialog;
+    }
+    QComboBox* accounts(TSetupMail& d) { return d.findChild<QComboBox*>("DCComboBoxAccounts"); }
+    QComboBox* address(TSetupMail& d) { return d.findChild<QComboBox*>("DCMAIL"); }
+    QPushButton* sendButton(TSetupMail& d) { return d.findChild<QPushButton*>("FOK"); }
+    QString lastAttempt(TSetupMail& d) { return d.findChild<HtmlLabel*>("HLLAST")->markup(); }
+
+    // Kalmora's mail program counts as running, so the hand-off never starts a program.
+    struct RunningProgram : IMailProgram
+    {
+        bool isRunning() override { return true; }
+        bool start(const fs::path&) override { return true; }
+    } m_program;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QByteArray m_previousTmpDir;
+    fs::path m_folder;
+    fs::path m_database;
+    fs::path m_xrechnung;
+    std::mutex m_waitsLock;
+    std::vector<long long> m_waits;
+};
+
+void TestSetupMail::initTestCase()
+{
+    registerWindowFont();
+}
+
+void TestSetupMail::init()
+{
+    // A private program temporary folder: the account files and the pipes of the hand-off stay inside.
+    m_temp = std::make_unique<QTemporaryDir>();
+    m_folder = fs::path(m_temp->path().toStdString());
+    m_previousTmpDir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+    m_database = m_folder / "db";
+    m_xrechnung = m_folder / "R-2026-0042.xml";
+    std::ofstream(m_xrechnung, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Invoice/>\n";
+    TAccounts list;
+    list.add(mailtest::sampleAccount("Vertrieb", "key-v"));
+    list.add(mailtest::sampleAccount("Buchhaltung", "key-b"));
+    list.add(mailtest::sampleAccount("", "key-ohne-name"));
+    fs::create_directories(m_database / "EmailAccounts");
+    std::ofstream(m_database / "EmailAccounts" / "all_accounts_km.txt", std::ios::binary) << list.accountsText();
+    setRetryWaitForTesting([](std::chrono::milliseconds) {});
+    setMailProgramForTesting(&m_program);
+    m_waits.clear();
+    setMailWaitForTesting([this](std::chrono::milliseconds pause) {
+        const std::lock_guard<std::mutex> lock(m_waitsLock);
+        m_waits.push_back(pause.count());
+    });
+}
+
+void TestSetupMail::cleanup()
+{
+    setMailWaitForTesting({});
+    setMailProgramForTesting(nullptr);
+    setRetryWaitForTesting({});
+    (void)takeAnsweredBoxes();
+    qputenv("TMPDIR", m_previousTmpDir);
+    m_temp.reset();
+}
+
+void TestSetupMail::fillShowsTheStoredChoice()
+{
+    TSetupMail fresh(values());
+    fresh.open();
+    QTRY_VERIFY(fresh.isFilled());
+    QCOMPARE(fresh.windowTitle(), QString("XRechnung per Email versenden"));
+    QCOMPARE(accounts(fresh)->count(), 3);
+    QCOMPARE(accounts(fresh)->currentText(), QString("Buchhaltung"));
+    QCOMPARE(lastAttempt(fresh), QString("XRechnung wurde <b>noch nicht</b> versendet. "));
+    QVERIFY(!sendButton(fresh)->isEnabled()); // no address yet
+    fresh.reject();
+
+    // The stored account differs in letter case only; the time of the last attempt is shown.
+    storeChoice("VERTRIEB", "einkauf@stadt.example");
+    auto dialog = openDialog(values());
+    QVERIFY(dialog);
+    QCOMPARE(accounts(*dialog)->currentText(), QString("Vertrieb"));
+    QCOMPARE(address(*dialog)->currentText(), QString("einkauf@stadt.example"));
+    QCOMPARE(address(*dialog)->count(), 0);
+    QVERIFY(lastAttempt(*dialog).startsWith("Letzer Sendeversuch: <b>"));
+    QVERIFY(sendButton(*dialog)->isEnabled());
+    QTest::qWait(50);
+    saveScreenshot(*dialog, "send-dialog");
+}
+
+void TestSetupMail::sendButtonRule_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("address") << "Vertrieb"
+                             << "einkauf@stadt.example" << true;
+    QTest::newRow("name and angle brackets") << "Vertrieb"
+                                             << "Stadt <einkauf@stadt.example>" << true;
+    QTest::newRow("no dot after the at sign") << "Vertrieb"
+                                              << "einkauf@stadt" << false;
+    QTest::newRow("empty") << "Vertrieb"
+                           << "" << false;
+    QTest::newRow("account without display name") << ""
+                                                  << "einkauf@stadt.example" << false;
+}
+
+void TestSetupMail::sendButtonRule()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, address);
+    QFETCH(bool, enabled);
+    auto dialog = openDialog(values());
+    QVERIFY(dialog);
+    accounts(*dialog)->setCurrentIndex(accounts(*dialog)->findText(account));
+    this->address(*dialog)->lineEdit()->clear();
+    QTest::keyClicks(this->address(*dialog)->lineEdit(), address);
+    QCOMPARE(sendButton(*dialog)->isEnabled(), enabled);
+}
+
+void TestSetupMail::escapeCancelsAndSavesNothing()
+{
+    auto dialog = openDialog(values());
+    QVERIFY(dialog);
+    QLineEdit* edit = address(*dialog)->lineEdit();
+    QTest::keyClicks(edit, "einkauf@stadt");
+    QTest::keyClick(edit, Qt::Key_Return); // the button is disabled: nothing happens
+    QVERIFY(dialog->isVisible());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QVERIFY(!fs::exists(values().selfEMailFile));
+    QVERIFY(!fs::exists(values().customerEMailFile));
+    QVERIFY(m_waits.empty());
+}
+
+void TestSetupMail::enterSendsTheBareAddress()
+{
+    auto dialog = openDialog(values());
+    QVERIFY(dialog);
+    accounts(*dialog)->setCurrentIndex(accounts(*dialog)->findText("Vertrieb"));
+    QTest::keyClicks(address(*dialog)->lineEdit(), "Stadt Einkauf <einkauf@stadt.example>");
+    queueBoxAnswer(true);
+    QTest::keyClick(address(*dialog)->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(address(*dialog)->currentText(), QString("einkauf@stadt.example"));
+
+    TSelfEMailSetup self;
+    self.Load(values().selfEMailFile);
+    QCOMPARE(self.AccountName, std::string("Vertrieb"));
+    TCustomerEMailSetup customer;
+    customer.Load(values().customerEMailFile);
+    QCOMPARE(customer.Email, std::string("einkauf@stadt.example"));
+    QVERIFY(customer.LastDateTime != 0);
+    // No mail service here: every attempt with its pause, and the user is told.
+    const std::vector<long long> expected = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
+                                             1000, 1000, 100,  100,  100,  100,  100};
+    QCOMPARE(m_waits, expected);
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QVERIFY(boxes[0].error);
+    QVERIFY2(boxes[0].text.startsWith("Der Maildienst von Kalmora hat die XRechnung nicht angenommen."),
+             qPrintable(boxes[0].text));
+}
+
+void TestSetupMail::staysResponsiveWhileTheServiceIsAwaited()
+{
+    // The first pause of the hand-off lasts until the test ends it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    struct Release
+    {
+        std::promise<void>& promise;
+        bool done = false;
+        void now()
+        {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { now(); }
+    } releaser{release};
+    std::atomic<int> pauses{0};
+    setMailWaitForTesting([&](std::chrono::milliseconds) {
+        if (pauses++ == 0)
+            released.wait();
+    });
+
+    storeChoice("Vertrieb", "einkauf@stadt.example");
+    auto dialog = openDialog(values());
+    QVERIFY(dialog);
+    queueBoxAnswer(true);
+    QTest::mouseClick(sendButton(*dialog), Qt::LeftButton);
+    QTRY_COMPARE(pauses.load(), 1);
+
+    // The window lives: timers fire, it paints, and it says what it waits for.
+    bool timerFired = false;
+    QTimer::singleShot(20, dialog.get(), [&] { timerFired = true; });
+    QTRY_VERIFY(timerFired);
+    QVERIFY(!dialog->grab().isNull());
+    QVERIFY(dialog->isSending());
+    QVERIFY(lastAttempt(*dialog).contains("Warte auf den Maildienst"));
+    QVERIFY(!sendButton(*dialog)->isEnabled());
+    QVERIFY(!address(*dialog)->isEnabled());
+    QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    saveScreenshot(*dialog, "send-dialog-waiting");
+
+    // Esc and the close button do not cut the hand-off short.
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    dialog->close();
+    QVERIFY(dialog->isVisible());
+
+    releaser.now();
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(pauses.load(), 15);
+}
+
+void TestSetupMail::unreadableFileKeepsTheDialogOpen()
+{
+    SendDialogValues missing = values();
+    missing.xrechnungFile = cp1252FromPath(m_folder / "fehlt.xml");
+    auto dialog = openDialog(missing);
+    QVERIFY(dialog);
+    accounts(*dialog)->setCurrentIndex(0);
+    QTest::keyClicks(address(*dialog)->lineEdit(), "einkauf@stadt.example");
+    queueBoxAnswer(true);
+    QTest::mouseClick(sendButton(*dialog), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->isSending());
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QVERIFY2(boxes[0].text.contains("kann nicht gelesen werden"), qPrintable(boxes[0].text));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(sendButton(*dialog)->isEnabled());
+    // Both records were saved before the hand-off.
+    QVERIFY(fs::exists(missing.selfEMailFile));
+    QVERIFY(fs::exists(missing.customerEMailFile));
+    QVERIFY(lastAttempt(*dialog).startsWith("Letzer Sendeversuch: <b>"));
+}
+
+QTEST_MAIN(TestSetupMail)
+#include "tst_setup_mail.moc"
