@@ -11,6 +11,7 @@
 #include "common/file_routines.h"
 #include "common/local_clock.h"
 #include "common/temp_folder.h"
+#include "eml_reader.h"
 #include "mail/accounts.h"
 #include "mail/mail_handoff.h"
 #include "sim_process.h"
@@ -18,23 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reads an .eml with Python's email package (a real MIME parser) and prints what a mail program would show:
-// recipient, sender, subject, the plain text, then per attachment its name, type and whether its bytes equal
-// the file given as second argument.
-constexpr const char* kReadEml = R"PY(
-import sys, email, email.policy
-with open(sys.argv[1], 'rb') as f:
-    msg = email.message_from_binary_file(f, policy=email.policy.default)
-expected = open(sys.argv[2], 'rb').read()
-print('To:', msg['To'])
-print('From:', msg['From'])
-print('Subject:', msg['Subject'])
-print('Plain:', msg.get_body(('plain',)).get_content().rstrip('\r\n'))
-for part in msg.iter_attachments():
-    print('Attachment:', part.get_filename(), part.get_content_type(), part.get_content() == expected)
-print('Headers:', len(msg.keys()))
-)PY";
 
 TDateTime fixedNow()
 {
@@ -73,16 +57,7 @@ protected:
             count += entry.path().extension() == ".sac" ? 1 : 0;
         return count;
     }
-    // The lines that Python's email package reads from the mail.
-    [[nodiscard]] std::vector<std::string> readEml(const fs::path& eml) const
-    {
-        ChildProcess python({"/usr/bin/python3", "-c", kReadEml, eml.string(), m_xrechnung.string()}, true);
-        std::vector<std::string> lines;
-        while (auto line = python.readLine())
-            lines.push_back(*line);
-        EXPECT_EQ(python.wait(), 0);
-        return lines;
-    }
+    [[nodiscard]] std::vector<std::string> readEml(const fs::path& eml) const { return readEmlLines(eml, m_xrechnung); }
     bool send(const std::string& recipient, const std::string& account)
     {
         TEmailAPI api;

@@ -1,0 +1,125 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "common/encoding.h"
+#include "editor_fixture.h"
+#include "hostlink/host_commands.h"
+#include "integration/eml_reader.h"
+#include "integration/sim_process.h"
+#include "mail/mail_handoff.h"
+#include "support/qt_screenshot.h"
+#include "ui/setup_mail.h"
+
+namespace fs = std::filesystem;
+
+// The whole road of an e-mailed XRechnung: the editor loads the order from the Kalmora stand-in, "Email" is
+// ticked, generate opens the send dialog, and the stand-in's mail service delivers the file into its outbox.
+class TestSendMail : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tickedEmailDeliversTheXRechnung();
+};
+
+namespace {
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path conformanceKit()
+{
+    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    return fs::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
+}
+
+} // namespace
+
+void TestSendMail::tickedEmailDeliversTheXRechnung()
+{
+    setRetryWaitForTesting([](std::chrono::milliseconds) {});
+    setHostWaitForTesting([](std::chrono::milliseconds) {});
+    setMailWaitForTesting([](std::chrono::milliseconds) {});
+    registerWindowFont();
+    TestTempDir temp;
+    const fs::path database = temp.path() / "db";
+    QVERIFY(initSimDatabaseFolder(database));
+    SimProcess sim(database, "KMR-SEND", 43);
+    QVERIFY(sim.ready());
+
+    OrderSession session;
+    TAttachmentsFrm window(session);
+    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
+    window.show();
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(finished[0][0].toBool());
+    window.findChild<QCheckBox*>("CBEmail")->click();
+
+    // The user picks the account, types the recipient with a name and sends.
+    bool sent = false;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, &window, [&] {
+        auto* dialog = qobject_cast<TSetupMail*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isFilled() || dialog->isSending() || sent)
+            return;
+        sent = true;
+        auto* accounts = dialog->findChild<QComboBox*>("DCComboBoxAccounts");
+        accounts->setCurrentIndex(accounts->findText("Vertrieb"));
+        QLineEdit* address = dialog->findChild<QComboBox*>("DCMAIL")->lineEdit();
+        address->clear();
+        QTest::keyClicks(address, "Stadt Einkauf <einkauf@stadt.example>");
+        saveScreenshot(window, "send-dialog-over-editor", dialog);
+        QTest::keyClick(address, Qt::Key_Return);
+    });
+    driver.start();
+    QTimer::singleShot(30000, &window, [] {
+        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            open->reject();
+    });
+    window.generate();
+    driver.stop();
+    QVERIFY(sent);
+    QVERIFY2(takeAnsweredBoxes().empty(), "no message");
+    QVERIFY(!window.isVisible());
+    QVERIFY(fileText(session.notesFile()).starts_with("Email senden: "));
+
+    std::vector<fs::path> mails;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            mails.clear();
+            std::error_code error;
+            for (fs::directory_iterator it(database / "outbox", error), end; !error && it != end; it.increment(error))
+                mails.push_back(it->path());
+            return mails.size() == 1;
+        }(),
+        10000);
+    const std::vector<std::string> lines = readEmlLines(mails[0], session.invoiceFile());
+    QVERIFY(lines.size() >= 5);
+    QCOMPARE(lines[0], std::string("To: einkauf@stadt.example"));
+    QCOMPARE(lines[1], std::string("From: Vertrieb <vertrieb@muster.example>"));
+    QVERIFY2(lines[2].starts_with("Subject: 04011000-1234512345-06 XRechnung "), lines[2].c_str());
+    QCOMPARE(lines[4], "Attachment: " + cp1252FromPath(session.invoiceFile().filename()) + " application/xml True");
+
+    const fs::path validate = conformanceKit() / "validate";
+    if (!fs::exists(validate))
+        QSKIP("conformance kit not found");
+    const std::string check = "'" + validate.string() + "' -q '" + session.invoiceFile().string() + "' >/dev/null 2>&1";
+    QCOMPARE(std::system(check.c_str()), 0);
+    setMailWaitForTesting({});
+    setHostWaitForTesting({});
+    setRetryWaitForTesting({});
+}
+
+QTEST_MAIN(TestSendMail)
+#include "tst_send_mail.moc"
