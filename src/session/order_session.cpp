@@ -11,6 +11,7 @@
 #include "common/folder_end.h"
 #include "common/local_clock.h"
 #include "common/temp_folder.h"
+#include "common/text_lines.h"
 #include "hostlink/host_commands.h"
 #include "model/json_file.h"
 #include "model/setup_paths.h"
@@ -64,24 +65,7 @@ void checkLoadedOrder(const TKMJSONObject& order)
 // The lines of a text file as the notes field holds them: joined by CR LF, without a last line end.
 std::string notesFromFile(const std::string& bytes)
 {
-    std::string notes;
-    std::string line;
-    bool any = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            notes += (any ? "\r\n" : "") + line;
-            any = true;
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        notes += (any ? "\r\n" : "") + line;
-    return notes;
+    return joinLinesCrLf(splitLines(bytes));
 }
 
 // The billing references that the last load prepared, kept while a re-activation looks at another order.

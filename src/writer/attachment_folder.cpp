@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
+#include "common/text_lines.h"
 #include "writer/text_rules.h"
 
 namespace {
@@ -243,19 +244,7 @@ TAttachmentTotals AttachmentTotals(const std::vector<std::string>& paths)
 
 std::vector<std::string> splitAttachmentList(std::string_view text)
 {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        result.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        result.emplace_back(text.substr(start));
-    return result;
+    return splitLines(text);
 }
 
 void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder)
