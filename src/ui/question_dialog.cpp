@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "ui/dialog_look.h"
 #include "ui/html_label.h"
 #include "ui/window_font.h"
 
@@ -65,13 +66,7 @@ TQuestionDlg::TQuestionDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TQuestionDlg"));
     setWindowTitle(QString::fromUtf8("Abschlie\xc3\x9f"
                                      "en"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setFont(windowFont());
+    applyDialogLook(*this);
 
     m_imageColumn = new KindImage(this, this);
     m_imageColumn->setObjectName(QStringLiteral("PaintBox1"));
@@ -92,9 +87,7 @@ TQuestionDlg::TQuestionDlg(QWidget* parent) : QDialog(parent)
     m_cancel->setObjectName(QStringLiteral("FCANCEL"));
     m_cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     for (QPushButton* button : {m_ok, m_cancel}) {
-        button->setAutoDefault(false);
-        button->setStyleSheet(QStringLiteral("QPushButton{background:#F0F0F0;border:1px solid #A0A0A0;padding:2px}"
-                                             "QPushButton:focus{background:#8080C0;color:#FFFFFF}"));
+        applyButtonLook(*button);
         button->installEventFilter(this);
     }
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "ui/dialog_look.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
@@ -57,13 +58,7 @@ TSetupMail::TSetupMail(SendDialogValues values, QWidget* parent) : QDialog(paren
 {
     setObjectName(QStringLiteral("TSetupMail"));
     setWindowTitle(QStringLiteral("XRechnung per Email versenden"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setFont(windowFont());
+    applyDialogLook(*this);
     setFixedSize(kClientWidth, kClientHeight);
 
     m_advice = new HtmlLabel(QString::fromUtf8(kAdvice), this);
@@ -100,10 +95,7 @@ TSetupMail::TSetupMail(SendDialogValues values, QWidget* parent) : QDialog(paren
     m_send->setObjectName(QStringLiteral("FOK"));
     m_send->setFont(windowFont(12, true));
     m_send->setGeometry(385, 8, 143, 33);
-    m_send->setAutoDefault(false);
-    m_send->setStyleSheet(QStringLiteral("QPushButton{background:#F0F0F0;border:1px solid #A0A0A0;padding:2px}"
-                                         "QPushButton:focus{background:#8080C0;color:#FFFFFF}"
-                                         "QPushButton:disabled{color:#A0A0A0}"));
+    applyButtonLook(*m_send);
 
     connect(m_send, &QPushButton::clicked, this, &TSetupMail::send);
     connect(m_accounts, &QComboBox::currentIndexChanged, this, &TSetupMail::updateSendButton);
