@@ -24,6 +24,7 @@
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/record_clipboard.h"
+#include "app/text_drop.h"
 #include "common/file_routines.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
@@ -244,9 +245,10 @@ void TAttachmentsFrm::wireControls()
 {
     for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
         QWidget* control = m_slotControls[static_cast<std::size_t>(slot)];
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             connect(edit, &QLineEdit::textChanged, this, [this, slot] { checkField(slot); });
-        else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
+            setTextDropTarget(edit, slotTakesDroppedText(slot));
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
             connect(edit, &QPlainTextEdit::textChanged, this, [this, slot] { checkField(slot); });
     }
     connect(m_invoicePage->header, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::onHeaderAnchor);

@@ -3,7 +3,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "ui/window_font.h"
 #include "writer/xml_exception.h"
@@ -68,6 +70,15 @@ QString slotControlName(int slot)
 bool slotIsMultiLine(int slot)
 {
     return slot == kSlotOwnCompanyName || slot == kSlotOwnContactName;
+}
+
+bool slotTakesDroppedText(int slot)
+{
+    constexpr int kSlots[] = {kSlotSellerIdentification, kSlotOrderReference,   kSlotOriginatorReference,
+                              kSlotContractReference,    kSlotProjectReference, kSlotBuyerReference,
+                              kSlotCustomerTelephone,    kSlotCustomerEMail,    kSlotCustomerVatId,
+                              kSlotSalesOrderID};
+    return std::find(std::begin(kSlots), std::end(kSlots), slot) != std::end(kSlots);
 }
 
 void styleSlotEdit(QLineEdit* edit)

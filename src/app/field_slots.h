@@ -10,6 +10,8 @@ class QWidget;
 [[nodiscard]] QString slotControlName(int slot);
 // Whether the slot's control is a multi-line text field (the own company and contact names).
 [[nodiscard]] bool slotIsMultiLine(int slot);
+// Whether the slot's edit takes dropped text: the references, the Leitweg-ID and the buyer's contact fields.
+[[nodiscard]] bool slotTakesDroppedText(int slot);
 
 // Gives a single-line edit of the window its look: bold Tahoma 12 px in a one-pixel frame.
 void styleSlotEdit(QLineEdit* edit);

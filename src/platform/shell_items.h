@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// A file handed to the desktop's file manager as its shell items (Windows: item ID lists of the shell
+// namespace). POSIX desktops take files as URLs instead; there both functions do nothing.
+
+// The clipboard format "Shell IDList Array" naming file: a CIDA with one item, the absolute ID list of the
+// file's folder followed by the file's ID list relative to that folder, so Explorer can paste the file. Empty
+// when the shell does not know the file (it must exist) and on POSIX. Never throws.
+[[nodiscard]] std::string shellIdListArray(const std::filesystem::path& file);
+
+// Opens Explorer on the file's folder with the file selected and returns at once; false when the shell does
+// not know the file or Explorer could not be asked, and always on POSIX. Never throws.
+bool showFileSelected(const std::filesystem::path& file);

@@ -1,0 +1,11 @@
+#include "platform/shell_items.h"
+
+std::string shellIdListArray(const std::filesystem::path&)
+{
+    return {};
+}
+
+bool showFileSelected(const std::filesystem::path&)
+{
+    return false;
+}

@@ -1,0 +1,76 @@
+#include "platform/shell_items.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+struct IdListFree
+{
+    void operator()(ITEMIDLIST* list) const { ::ILFree(list); }
+};
+using IdList = std::unique_ptr<ITEMIDLIST, IdListFree>;
+
+// The absolute item ID list of a file; null when the shell does not know it. The shell parses only
+// backslashes, and Qt hands over paths with forward slashes.
+IdList itemIdList(const std::filesystem::path& file)
+{
+    if (file.empty())
+        return nullptr;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    if (error || absolute.empty())
+        return nullptr;
+    absolute.make_preferred();
+    return IdList(::ILCreateFromPathW(absolute.c_str()));
+}
+
+} // namespace
+
+std::string shellIdListArray(const std::filesystem::path& file)
+{
+    const IdList item = itemIdList(file);
+    if (!item)
+        return {};
+    const IdList folder(::ILClone(item.get()));
+    if (!folder || !::ILRemoveLastID(folder.get()))
+        return {};
+    const ITEMIDLIST* child = ::ILFindLastID(item.get());
+    // The block: the item count, then count + 1 offsets from the block's start (the folder's list first, then
+    // each item's), then the lists themselves, each with its two-byte terminator.
+    const UINT folderSize = ::ILGetSize(folder.get());
+    const UINT childSize = ::ILGetSize(child);
+    const UINT header = 3 * sizeof(UINT);
+    const UINT fields[3] = {1, header, header + folderSize};
+    std::string block(header + folderSize + childSize, '\0');
+    std::memcpy(block.data(), fields, header);
+    std::memcpy(block.data() + header, folder.get(), folderSize);
+    std::memcpy(block.data() + header + folderSize, child, childSize);
+    return block;
+}
+
+bool showFileSelected(const std::filesystem::path& file)
+{
+    const IdList item = itemIdList(file);
+    if (!item)
+        return false;
+    // Explorer is asked over COM. Qt's thread has COM already; a thread without it gets it for the call.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // With no item array the list names the one item to select, and Explorer opens its parent folder.
+    const HRESULT shown = ::SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return SUCCEEDED(shown);
+}
