@@ -217,7 +217,11 @@ void TAttachmentsFrm::buildBottomBar(QVBoxLayout* layout)
     m_errorLabel->setStyleSheet(QStringLiteral("QLabel{background:#FF0000;color:#FFFFFF;padding:2px 6px}"));
     m_errorLabel->setWordWrap(true);
     // Both labels share one place and stay visible: the error label comes to the front or goes behind the
-    // opaque file label, which changes no size and lays nothing out again while the user types.
+    // opaque file label, which changes no size and lays nothing out again while the user types. Both are filled
+    // with their background colour, so that the one behind is never painted.
+    m_fileLabel->setAutoFillBackground(true);
+    m_errorHolder->setAutoFillBackground(true);
+    m_errorLabel->setAutoFillBackground(true);
     grid->addWidget(m_fileLabel, 0, 0);
     grid->addWidget(m_errorHolder, 0, 0);
     m_errorHolder->lower();

@@ -99,7 +99,8 @@ void setFieldMarked(QWidget* field, bool marked)
                                                                              : QStringLiteral("QLineEdit")));
         return;
     }
-    field->style()->unpolish(field);
+    // Polishing again recomputes the field's rules for the new property value; an unpolish first would only
+    // take apart what the polish sets up again.
     field->style()->polish(field);
     field->update();
 }

@@ -294,11 +294,14 @@ const TJSONValue* TJSONValue::Find(std::string_view key) const
 {
     if (Kind() != TJSONKind::Object)
         return nullptr;
+    // Most members differ from the key in length or first letter; only the others are compared whole.
+    const auto folded = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; };
+    const char first = key.empty() ? '\0' : folded(key.front());
     const TJSONValue* found = nullptr;
     forEachBlock(m_payload, [&](TJSONBlock& block) {
         for (std::uint32_t i = 0; i < block.count && !found; ++i) {
             const std::string_view name = block.items()[i].nameView();
-            if (name.size() == key.size() && sameTextAscii(name, key))
+            if (name.size() == key.size() && (key.empty() || folded(name.front()) == first) && sameTextAscii(name, key))
                 found = block.items() + i;
         }
     });

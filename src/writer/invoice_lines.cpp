@@ -110,8 +110,7 @@ std::string percentText(const TLineTax& tax)
     return CentsText(tax.RateHundredths);
 }
 
-void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& identifier,
-                const TTaxCode& taxCode)
+void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& identifier, const TTaxCode& taxCode)
 {
     const std::string unitCode = XMLText(UnitCode(memberText(part, "Unit")));
     const auto [quantity, price] = shownQuantityPrice(part);
@@ -126,30 +125,31 @@ void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& iden
     const PriceValues prices = priceValues(price, memberNumber(part, "Rabatt"), identifier);
 
     lines.push_back(" <cac:InvoiceLine>");
-    lines.push_back(" <cbc:ID>" + XMLText(identifier) + "</cbc:ID>");
-    lines.push_back(" <cbc:InvoicedQuantity unitCode=\"" + unitCode + "\">" + DecimalText(*shownQuantity) +
-                    "</cbc:InvoicedQuantity>");
-    lines.push_back(" <cbc:LineExtensionAmount currencyID=\"EUR\">" + AmountText(memberNumber(part, "Total")) +
-                    "</cbc:LineExtensionAmount>");
+    lines.pushJoined({" <cbc:ID>", XMLText(identifier), "</cbc:ID>"});
+    lines.pushJoined({" <cbc:InvoicedQuantity unitCode=\"", unitCode, "\">", DecimalText(*shownQuantity),
+                      "</cbc:InvoicedQuantity>"});
+    lines.pushJoined(
+        {" <cbc:LineExtensionAmount currencyID=\"EUR\">", CentsText(tax.AmountCents), "</cbc:LineExtensionAmount>"});
     lines.push_back(" <cac:Item>");
 
-    const std::string description =
-        XMLTextMax(memberText(part, "LongText") + ReadLongTextFile(memberText(part, "L2")), kDescriptionLimit);
+    std::string longText = memberText(part, "LongText");
+    longText += ReadLongTextFile(memberText(part, "L2"));
+    const std::string description = XMLTextMax(longText, kDescriptionLimit);
     if (!description.empty())
-        lines.push_back(" <cbc:Description>" + description + "</cbc:Description>");
+        lines.pushJoined({" <cbc:Description>", description, "</cbc:Description>"});
     const std::string name = XMLTextMax(memberText(part, "Description1"), kNameLimit);
     if (!name.empty())
-        lines.push_back(" <cbc:Name>" + name + "</cbc:Name>");
+        lines.pushJoined({" <cbc:Name>", name, "</cbc:Name>"});
     const std::string number = XMLTextMax(memberText(part, "Number"), kNumberLimit);
     if (!number.empty()) {
         lines.push_back(" <cac:SellersItemIdentification>");
-        lines.push_back(" <cbc:ID>" + number + "</cbc:ID>");
+        lines.pushJoined({" <cbc:ID>", number, "</cbc:ID>"});
         lines.push_back(" </cac:SellersItemIdentification>");
     }
 
     lines.push_back(" <cac:ClassifiedTaxCategory>");
-    lines.push_back(" <cbc:ID>" + XMLText(tax.Category) + "</cbc:ID>");
-    lines.push_back(" <cbc:Percent>" + percentText(tax) + "</cbc:Percent>");
+    lines.pushJoined({" <cbc:ID>", XMLText(tax.Category), "</cbc:ID>"});
+    lines.pushJoined({" <cbc:Percent>", percentText(tax), "</cbc:Percent>"});
     lines.push_back(" <cac:TaxScheme>");
     lines.push_back(" <cbc:ID>VAT</cbc:ID>");
     lines.push_back(" </cac:TaxScheme>");
@@ -157,12 +157,12 @@ void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& iden
     lines.push_back(" </cac:Item>");
 
     lines.push_back(" <cac:Price>");
-    lines.push_back(" <cbc:PriceAmount currencyID=\"EUR\">" + DecimalText(prices.net) + "</cbc:PriceAmount>");
-    lines.push_back(" <cbc:BaseQuantity unitCode=\"" + unitCode + "\">1</cbc:BaseQuantity>");
+    lines.pushJoined({" <cbc:PriceAmount currencyID=\"EUR\">", DecimalText(prices.net), "</cbc:PriceAmount>"});
+    lines.pushJoined({" <cbc:BaseQuantity unitCode=\"", unitCode, "\">1</cbc:BaseQuantity>"});
     lines.push_back(" <cac:AllowanceCharge>");
     lines.push_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
-    lines.push_back(" <cbc:Amount currencyID=\"EUR\">" + DecimalText(prices.discount) + "</cbc:Amount>");
-    lines.push_back(" <cbc:BaseAmount currencyID=\"EUR\">" + DecimalText(prices.gross) + "</cbc:BaseAmount>");
+    lines.pushJoined({" <cbc:Amount currencyID=\"EUR\">", DecimalText(prices.discount), "</cbc:Amount>"});
+    lines.pushJoined({" <cbc:BaseAmount currencyID=\"EUR\">", DecimalText(prices.gross), "</cbc:BaseAmount>"});
     lines.push_back(" </cac:AllowanceCharge>");
     lines.push_back(" </cac:Price>");
     lines.push_back(" </cac:InvoiceLine>");
@@ -199,6 +199,7 @@ void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& t
     TJSONValue* parts = order.Parts();
     LowerIdSet lowerIds; // identifiers written so far, lower case
     if (parts) {
+        lowerIds.reserve(parts->Count());
         for (std::size_t i = 0; i < parts->Count(); ++i) {
             if (!order.IsPositionLine(i))
                 continue;
@@ -207,10 +208,9 @@ void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& t
             // An identifier that escapes to nothing (empty or blanks only) would leave cbc:ID empty.
             if (XMLText(identifier).empty())
                 identifier = generatedIdentifier(lowerIds);
-            if (containsIgnoringCase(lowerIds, identifier))
+            if (!lowerIds.insert(cp1252LowerCase(identifier)).second)
                 throw EKMError("Positionsnummern m\xfcssen eindeutig sein. [Doppelt:" + identifier + "]");
             appendLine(lines, part, identifier, taxCode);
-            lowerIds.insert(cp1252LowerCase(identifier));
         }
     }
     if (lowerIds.empty())

@@ -32,6 +32,10 @@ constexpr bool hasZeroByte(std::uint64_t word)
 // Whether none of the eight bytes has its high bit set or is CR or LF.
 bool isPlainWord(std::uint64_t word)
 {
+    // The common case first: eight printable ASCII bytes (0x20 to 0x7F); a byte below 0x20 sets the high bit
+    // of its difference (borrows come only from bytes below it, which would be caught themselves).
+    if ((((word - kOnes * 0x20) | word) & kHighBits) == 0)
+        return true;
     return (word & kHighBits) == 0 && !hasZeroByte(word ^ (kOnes * '\r')) && !hasZeroByte(word ^ (kOnes * '\n'));
 }
 
@@ -81,6 +85,21 @@ void XmlLines::push_back(std::string_view entry)
         return;
     }
     m_text.append(entry);
+    m_ends.push_back(m_text.size());
+    m_text.append("\r\n", 2);
+}
+
+void XmlLines::pushJoined(std::initializer_list<std::string_view> pieces)
+{
+    const std::size_t start = m_text.size();
+    for (const std::string_view piece : pieces)
+        m_text.append(piece);
+    if (m_convertOnAppend && !isPlainText(std::string_view(m_text).substr(start))) {
+        const std::string entry = m_text.substr(start);
+        m_text.resize(start);
+        appendConverted(entry);
+        return;
+    }
     m_ends.push_back(m_text.size());
     m_text.append("\r\n", 2);
 }

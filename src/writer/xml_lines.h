@@ -72,6 +72,8 @@ public:
 
     // Appends one entry (Windows-1252 while the writer builds, UTF-8 after ConvertLinesToUtf8).
     void push_back(std::string_view entry);
+    // Appends one entry made of the pieces one after another, without building it elsewhere first.
+    void pushJoined(std::initializer_list<std::string_view> pieces);
     [[nodiscard]] std::size_t size() const { return m_ends.size(); }
     [[nodiscard]] bool empty() const { return m_ends.empty(); }
     [[nodiscard]] std::string_view operator[](std::size_t index) const;

@@ -43,6 +43,13 @@ QLineEdit* edit(EditorFixture& f, int slot)
 {
     return qobject_cast<QLineEdit*>(f.window->slotControl(slot));
 }
+
+// The colour a field shows in its window near its right edge, inside the frame and clear of the text.
+QColor shownBackground(QWidget* field)
+{
+    const QPoint spot = field->mapTo(field->window(), QPoint(field->width() - 4, field->height() / 2));
+    return field->window()->grab().toImage().pixelColor(spot);
+}
 } // namespace
 
 void TestAttachmentsFrm::defaultState()
@@ -184,11 +191,13 @@ void TestAttachmentsFrm::fieldCheckMarksAndUnmarks()
     QCOMPARE(errorLabel->text(), message);
     QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), page);
     QTRY_VERIFY(control->hasFocus());
+    QCOMPARE(shownBackground(control), QColor(0xFF, 0x00, 0x00)); // red with the focus in it as well
     QCOMPARE(f.window->editState(), TAttachmentsFrm::EditState::Modified);
     if (slot == kSlotIBAN)
         saveScreenshot(*f.window, "editor-field-marked");
     setText(right);
     QVERIFY(!isFieldMarked(control));
+    QCOMPARE(shownBackground(control), QColor(0xFF, 0xFF, 0xFF));
     QVERIFY(f.window->errorText().isEmpty());
     QVERIFY(!errorLabelShown(f));
 }

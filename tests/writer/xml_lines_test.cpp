@@ -28,7 +28,8 @@ TEST(XmlLines, EntriesAreViewsIntoOneTextWithCrLf)
 TEST(XmlLines, ConversionInPlaceMatchesTheJoinedText)
 {
     std::mt19937 random(7);
-    const char alphabet[] = {'a', 'Z', ' ', '\r', '\n', '\x80', '\x81', '\x9f', '\xa0', '\xe4', '\xff', '<'};
+    const char alphabet[] = {'a',    'Z',    ' ', '\r', '\n', '\x80', '\x81', '\x9f', '\xa0',
+                             '\xe4', '\xff', '<', '\t', '~',  '\x1f', '\x7f', '\x01'};
     for (int round = 0; round < 4000; ++round) {
         // Even rounds convert at the end, odd ones on append; the last entry of an odd round is written in place.
         const bool onAppend = round % 2 == 1;
@@ -39,13 +40,20 @@ TEST(XmlLines, ConversionInPlaceMatchesTheJoinedText)
         const int entries = static_cast<int>(random() % 6);
         for (int e = 0; e < entries; ++e) {
             std::string entry;
-            const int length = static_cast<int>(random() % 8);
+            // Long enough for the eight-byte steps, mostly printable so that whole words of it are.
+            const int length = static_cast<int>(random() % 24);
             for (int i = 0; i < length; ++i)
-                entry += alphabet[random() % sizeof alphabet];
+                entry += random() % 4 == 0 ? alphabet[random() % sizeof alphabet] : 'a';
             if (onAppend && e == entries - 1) {
                 XmlLines::EntryWriter writer(lines, 4);
                 writer.text() += entry;
                 writer.finish();
+            } else if (random() % 2 == 0) {
+                // The same entry in three pieces, cut at random places.
+                const std::size_t cut1 = random() % (entry.size() + 1);
+                const std::size_t cut2 = cut1 + random() % (entry.size() - cut1 + 1);
+                const std::string_view view = entry;
+                lines.pushJoined({view.substr(0, cut1), view.substr(cut1, cut2 - cut1), view.substr(cut2)});
             } else {
                 lines.push_back(entry);
             }
