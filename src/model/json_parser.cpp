@@ -33,7 +33,8 @@ class TJSONParser
 {
 public:
     explicit TJSONParser(std::string_view text)
-        : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size())
+        : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()),
+          m_budget(kJSONMemoryPerTextByte * text.size() + kJSONMemorySlack)
     {
     }
     ~TJSONParser()
@@ -50,7 +51,7 @@ public:
         skipBlank();
         if (m_p == m_end || (*m_p != '{' && *m_p != '[')) {
             fail("JSON text must begin with { or [");
-        } else if (parseValue(root, 1)) {
+        } else if (parseValue(root, 1) && m_error.empty()) {
             skipBlank();
             if (m_p != m_end)
                 fail("Unexpected data after the JSON document");
@@ -105,7 +106,8 @@ private:
                 return false;
             v.setTextContent(m_scratch);
             v.setKind(TJSONKind::Text);
-            return true;
+            return m_scratch.size() <= json_storage::kInlineTextMax ||
+                   charge(sizeof(json_storage::TJSONText) + m_scratch.size());
         case 't':
             v.m_payload = 1;
             v.setKind(TJSONKind::Boolean);
@@ -136,7 +138,10 @@ private:
                 return fail("Expected ':'");
             ++m_p;
             skipBlank();
-            return parseValue(newChild(v, sharedName(m_scratch)), depth + 1);
+            TJSONName* name = sharedName(m_scratch);
+            if (!m_error.empty())
+                return false;
+            return parseValue(newChild(v, name), depth + 1);
         });
         return ok && fitBlock(v);
     }
@@ -159,6 +164,10 @@ private:
             return found->second;
         }
         TJSONName* name = newName(key);
+        if (!charge(sizeof(TJSONName) + key.size())) {
+            releaseName(name);
+            return nullptr;
+        }
         if (m_names.size() < kSharedNamesMax) {
             retainName(name); // the table's own reference
             m_names.emplace(std::string_view(name->text(), name->length), name);
@@ -194,10 +203,20 @@ private:
         return *child;
     }
 
+    // Counts a heap block of the tree as the C library's heap holds it (a header word, 16-byte steps, at least
+    // 32 bytes); false once the tree would need more than its budget.
+    bool charge(std::size_t bytes)
+    {
+        m_charged += std::max<std::size_t>(32, (bytes + 8 + 15) / 16 * 16);
+        return m_charged <= m_budget || fail("JSON document needs too much memory for its size");
+    }
+
     // Gives the finished container's block back what it does not use.
-    static bool fitBlock(TJSONValue& v)
+    bool fitBlock(TJSONValue& v)
     {
         auto* block = reinterpret_cast<TJSONBlock*>(v.m_payload);
+        if (block && !charge(sizeof(TJSONBlock) + block->count * sizeof(TJSONValue)))
+            return false;
         if (block && block->count < block->capacity) {
             if (void* fitted = std::realloc(block, sizeof(TJSONBlock) + block->count * sizeof(TJSONValue))) {
                 block = static_cast<TJSONBlock*>(fitted);
@@ -362,7 +381,9 @@ private:
     const char* m_end;
     std::string m_error;
     std::size_t m_errorOffset = 0;
-    std::string m_scratch; // the string being read
+    std::size_t m_budget;      // heap bytes the tree may take
+    std::size_t m_charged = 0; // heap bytes of the tree so far
+    std::string m_scratch;     // the string being read
     std::unordered_map<std::string_view, TJSONName*> m_names;
 };
 

@@ -40,10 +40,18 @@ std::string orderLike(std::size_t size)
     return R"({"NettoPrices":true,"Order":[{"ID":1,"Adress":[{"adresssmart":"x"}],"Parts":[)" + parts + "]}]}";
 }
 
+// Arrays nested depth deep around item, repeated to about size bytes.
+std::string chains(std::size_t depth, const std::string& item, std::size_t size)
+{
+    const std::string chain = std::string(depth, '[') + item + std::string(depth, ']');
+    return repeated("[", chain, "]", size);
+}
+
 struct ShapeCase
 {
     const char* name;
     std::function<std::string(std::size_t)> make;
+    bool refused = false; // a tree that would not fit the budget: the parser refuses it
 };
 
 const ShapeCase kShapes[] = {
@@ -53,6 +61,10 @@ const ShapeCase kShapes[] = {
     {"ShortTexts", [](std::size_t n) { return repeated("[", "\"ab\"", "]", n); }},
     {"Booleans", [](std::size_t n) { return repeated("[", "true", "]", n); }},
     {"SmallObjects", [](std::size_t n) { return repeated("[", R"({"a":1,"b":"x"})", "]", n); }},
+    {"ObjectChains", [](std::size_t n) { return repeated("[", R"({"a":{"a":{"a":{}}}})", "]", n); }},
+    {"EmptyArrayChains", [](std::size_t n) { return chains(3, "[]", n); }, true},
+    {"ZeroChains", [](std::size_t n) { return chains(4, "0", n); }, true},
+    {"DeepArrays", [](std::size_t n) { return chains(500, "", n); }, true},
 };
 
 class JSONMemoryTest : public testing::TestWithParam<ShapeCase>
@@ -60,7 +72,7 @@ class JSONMemoryTest : public testing::TestWithParam<ShapeCase>
 };
 
 // The file's bytes are held while it is parsed, so the tree may take nine times the text for the whole load to
-// stay within ten times the file size.
+// stay within ten times the file size; shapes that cannot be held in that are refused.
 TEST_P(JSONMemoryTest, AParsedDocumentTakesAtMostNineTimesItsText)
 {
 #if !defined(__GLIBC__)
@@ -69,9 +81,13 @@ TEST_P(JSONMemoryTest, AParsedDocumentTakesAtMostNineTimesItsText)
     const std::string text = GetParam().make(std::size_t{2} << 20);
     const std::size_t before = heapInUse();
     TJSONValue root;
-    ASSERT_TRUE(ParseJSON(text, root).ok);
+    const TJSONParseResult result = ParseJSON(text, root);
     const std::size_t used = heapInUse() - before;
     EXPECT_LE(used, text.size() * 9) << "bytes per text byte: " << static_cast<double>(used) / text.size();
+    if (GetParam().refused)
+        EXPECT_EQ(result.message, "JSON document needs too much memory for its size");
+    else
+        EXPECT_TRUE(result.ok) << result.message;
 #endif
 }
 
