@@ -35,7 +35,8 @@ struct GoodRecords
 {
     GoodRecords()
     {
-        const std::filesystem::path files = std::filesystem::path(XR_SOURCE_DIR) / "examples" / "database" / "XRE.Files";
+        const std::filesystem::path files =
+            std::filesystem::path(XR_SOURCE_DIR) / "examples" / "database" / "XRE.Files";
         seller.Load(files / "self.setup.json");
         customer.Load(files / "1001" / "setup" / "setup.json");
         customer.Attachments.clear();

@@ -1,7 +1,7 @@
 // CheckField on any value: the first byte picks the field slot, the rest is the value. Every check accepts or
 // rejects with its row's message (through the handler, or as EXMLException naming the slot without one), both
-// forms decide alike, and nothing else is raised. The text rules hold their limits and escaped text holds no raw markup character and no
-// control byte XML forbids.
+// forms decide alike, and nothing else is raised. The text rules hold their limits and escaped text holds no raw markup
+// character and no control byte XML forbids.
 
 #include <cstddef>
 #include <cstdint>

@@ -41,8 +41,7 @@ void refused(const EKMError& error)
 }
 
 // Runs one reading step; the system's refusals are allowed.
-template<typename Step>
-void read(Step step)
+template <typename Step> void read(Step step)
 {
     try {
         step();

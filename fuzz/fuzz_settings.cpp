@@ -22,8 +22,7 @@ void fail(const char* what)
 }
 
 // Loads the record from the file; false when it refused with the system's message.
-template<typename Record>
-bool load(Record& record, const std::filesystem::path& path)
+template <typename Record> bool load(Record& record, const std::filesystem::path& path)
 {
     try {
         record.Load(path);
@@ -68,8 +67,7 @@ auto values(const TCustomerEMailSetup& r)
 }
 
 // Loads the record from the input file; a loaded record is saved and must load again unchanged.
-template<typename Record>
-void roundTrip(const std::filesystem::path& input)
+template <typename Record> void roundTrip(const std::filesystem::path& input)
 {
     Record record;
     if (!load(record, input))

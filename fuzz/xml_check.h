@@ -48,8 +48,8 @@ private:
             }
             if (m_text.substr(m_pos, 4) == "<!--") {
                 const std::size_t end = m_text.find("-->", m_pos + 4);
-                if (end == std::string_view::npos || m_text.substr(m_pos + 4, end - m_pos - 4).find("--") !=
-                                                         std::string_view::npos)
+                if (end == std::string_view::npos ||
+                    m_text.substr(m_pos + 4, end - m_pos - 4).find("--") != std::string_view::npos)
                     return fail("broken comment");
                 m_pos = end + 3;
                 continue;
@@ -258,10 +258,7 @@ private:
         return m_pos > start;
     }
 
-    static bool blank(std::string_view text)
-    {
-        return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-    }
+    static bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
     std::string fail(const std::string& what) const { return failAt(m_pos, what); }
     static std::string failAt(std::size_t at, const std::string& what)
