@@ -1,6 +1,6 @@
 // CreateXRechnung on any order file, with the good settings records of the sample database: the writer either
 // refuses with the system's message (EXMLException or EKMError) or writes an invoice whose text is well-formed
-// XML, one physical line per entry. Nothing else may escape, nothing crashes.
+// XML without empty elements, one physical line per entry. Nothing else may escape, nothing crashes.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,5 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = InvoiceFileText(lines);
     if (const std::string failure = fuzzsupport::XmlWellFormedCheck::check(text); !failure.empty())
         fail("the invoice is not well-formed XML: " + failure);
+    // The official rules refuse every empty element: such an invoice is a failure reported as success.
+    if (const std::string failure = fuzzsupport::XmlWellFormedCheck::check(text, true); !failure.empty())
+        fail("the invoice holds an empty element: " + failure);
     return 0;
 }

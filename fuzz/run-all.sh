@@ -54,13 +54,16 @@ for target in "${targets[@]}"; do
     fuzzer=build/fuzz/fuzz/$target
     corpus=fuzz/corpus/$target
     mkdir -p "$corpus" "$work/$target.new" "$work/$target.merged"
+    # The inputs of mended findings (fuzz/regressions/<target>) seed the run too; merges leave them alone.
+    regressions=
+    [ -d "fuzz/regressions/$target" ] && regressions=fuzz/regressions/$target
     options=(-dict="fuzz/dict/${dictOf[$target]}.dict" -max_len="${maxLenOf[$target]}" -timeout=10
              -rss_limit_mb=2048)
     echo "== $target: up to $seconds s or $runs executions"
     start=$(date +%s)
     result=clean
     nice -n 10 "$fuzzer" "${options[@]}" -max_total_time="$seconds" -runs="$runs" -print_final_stats=1 \
-        -artifact_prefix="$findings/$target-" "$work/$target.new" "$corpus" >"$work/$target.log" 2>&1 ||
+        -artifact_prefix="$findings/$target-" "$work/$target.new" "$corpus" $regressions >"$work/$target.log" 2>&1 ||
         { result=finding; status=1; }
     elapsed=$(($(date +%s) - start))
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log" | tail -n 1)

@@ -3,7 +3,8 @@
 // A small strict check that a text is well-formed XML 1.0 as the invoice writer produces it: valid UTF-8
 // without characters XML forbids, an optional declaration, one root element, balanced tags with unique,
 // quoted attributes, and no raw '<' or '&' outside markup (only the five named references and character
-// references). Comments and processing instructions are allowed; DOCTYPE and CDATA are not.
+// references). Comments and processing instructions are allowed; DOCTYPE and CDATA are not. On request it also
+// refuses empty elements (no child element and no text but blanks), which the invoice rules forbid.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +18,24 @@ namespace fuzzsupport {
 class XmlWellFormedCheck
 {
 public:
-    // "" when the text is well-formed, else what is wrong and at which byte.
-    [[nodiscard]] static std::string check(std::string_view text)
+    // "" when the text is well-formed (and, with noEmptyElements, has no empty element), else what is wrong
+    // and at which byte.
+    [[nodiscard]] static std::string check(std::string_view text, bool noEmptyElements = false)
     {
-        XmlWellFormedCheck checker(text);
+        XmlWellFormedCheck checker(text, noEmptyElements);
         return checker.run();
     }
 
 private:
-    explicit XmlWellFormedCheck(std::string_view text) : m_text(text) {}
+    struct OpenElement
+    {
+        std::string_view name;
+        bool filled = false; // holds a child element or text other than blanks
+    };
+
+    XmlWellFormedCheck(std::string_view text, bool noEmptyElements) : m_text(text), m_noEmptyElements(noEmptyElements)
+    {
+    }
 
     std::string run()
     {
@@ -36,14 +46,17 @@ private:
                 return failure;
         }
         bool rootSeen = false;
-        std::vector<std::string_view> open;
+        std::vector<OpenElement> open;
         while (m_pos < m_text.size()) {
             if (m_text[m_pos] != '<') {
                 const std::size_t textStart = m_pos;
                 if (std::string failure = readCharacterData('<'); !failure.empty())
                     return failure;
-                if (open.empty() && !blank(m_text.substr(textStart, m_pos - textStart)))
+                const bool isBlank = blank(m_text.substr(textStart, m_pos - textStart));
+                if (open.empty() && !isBlank)
                     return fail("text outside the root element");
+                if (!open.empty() && !isBlank)
+                    open.back().filled = true;
                 continue;
             }
             if (m_text.substr(m_pos, 4) == "<!--") {
@@ -72,8 +85,10 @@ private:
                 if (m_pos >= m_text.size() || m_text[m_pos] != '>')
                     return fail("end tag not closed");
                 ++m_pos;
-                if (open.empty() || open.back() != name)
+                if (open.empty() || open.back().name != name)
                     return fail("end tag </" + std::string(name) + "> does not match");
+                if (m_noEmptyElements && !open.back().filled)
+                    return fail("empty element <" + std::string(name) + ">");
                 open.pop_back();
                 continue;
             }
@@ -85,6 +100,8 @@ private:
                 if (rootSeen)
                     return fail("a second root element");
                 rootSeen = true;
+            } else {
+                open.back().filled = true;
             }
             std::set<std::string_view> attributes;
             bool empty = false;
@@ -122,11 +139,13 @@ private:
                     return fail("attribute value not closed");
                 ++m_pos;
             }
+            if (empty && m_noEmptyElements)
+                return fail("empty element <" + std::string(name) + "/>");
             if (!empty)
-                open.push_back(name);
+                open.push_back({name});
         }
         if (!open.empty())
-            return fail("element <" + std::string(open.back()) + "> not closed");
+            return fail("element <" + std::string(open.back().name) + "> not closed");
         if (!rootSeen)
             return fail("no root element");
         return {};
@@ -267,6 +286,7 @@ private:
     }
 
     std::string_view m_text;
+    bool m_noEmptyElements = false;
     std::size_t m_pos = 0;
 };
 
