@@ -1,31 +1,70 @@
+// CheckField on any value: the first byte picks the field slot, the rest is the value. Every check accepts or
+// rejects with its row's message (through the handler, or as EXMLException naming the slot without one), both
+// forms decide alike, and nothing else is raised. The text rules hold their limits and escaped text holds no raw markup
+// character and no control byte XML forbids.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_support.h"
 #include "writer/check_table.h"
 #include "writer/code_tables.h"
 #include "writer/text_rules.h"
 #include "writer/xml_exception.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <string>
+namespace {
 
-// Any field text: every check of the table either accepts, rejects through the handler or raises nothing
-// else; escaped text holds no raw markup character and no control byte XML forbids; the limits hold.
+void fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string escaped = XMLText(text);
-    for (char c : escaped) {
+    if (size == 0)
+        return 0;
+    const int slot = data[0] % static_cast<int>(kFieldSlotCount);
+    const std::string value(fuzzsupport::asText(data + 1, size - 1));
+
+    // The editor's form: the handler hears once (never for a row without a check), with the slot.
+    const bool hasCheck = static_cast<bool>(XMLExceptionChecks()[static_cast<std::size_t>(slot)].Check);
+    std::string cleaned;
+    int calls = 0;
+    std::string heard;
+    CheckField(value, slot, nullptr, cleaned, [&](int heardSlot, const std::string& message, TFieldControl) {
+        ++calls;
+        heard = message;
+        if (heardSlot != slot)
+            fail("the handler hears another slot");
+    });
+    if (calls != (hasCheck ? 1 : 0))
+        fail("the handler is not called once per check");
+
+    // The writer's form decides the same: the same cleaned value, or EXMLException with the handler's message.
+    try {
+        if (CheckField(value, slot) != cleaned || !heard.empty())
+            fail("the two forms of CheckField disagree");
+    } catch (const EXMLException& error) {
+        if (error.FieldSlot() != slot || heard != error.what() || calls != 1)
+            fail("the two forms of CheckField disagree");
+    }
+
+    const std::string escaped = XMLText(value);
+    for (const char c : escaped) {
         const auto b = static_cast<unsigned char>(c);
         if (c == '<' || c == '>' || c == '"' || c == '\'' || (b < 32 && b != 9 && b != 10 && b != 13))
-            std::abort();
+            fail("escaped text holds a markup or control character");
     }
-    if (XMLTextMax(text, 40).size() > 40 || ShortenText(text, 20).size() > 20)
-        std::abort();
-    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
-        std::string cleaned;
-        CheckField(text, slot, nullptr, cleaned, [](int, const std::string&, TFieldControl) {});
-    }
-    if (CountryCode(text).size() != 2 || OwnCountryCode(text).size() != 2)
-        std::abort();
-    (void)UnitCode(text);
+    if (XMLTextMax(value, 40).size() > 40 || ShortenText(value, 20).size() > 20)
+        fail("a text rule exceeds its limit");
+    if (CountryCode(value).size() != 2 || OwnCountryCode(value).size() != 2)
+        fail("a country code that is not two letters");
+    (void)UnitCode(value);
     return 0;
 }

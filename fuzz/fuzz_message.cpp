@@ -1,12 +1,14 @@
 #include "hostlink/message_data.h"
+#include "hostlink/query_client.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-// Arbitrary bytes: the parser stays inside them, a parsed message encodes back to its bytes, and searching the
-// data block (as a peer's answer is searched) never reads outside it.
+// Arbitrary bytes: the parser stays inside them, a parsed message encodes back to its bytes, searching the
+// data block (as a peer's answer is searched) never reads outside it, and the field definitions of a query
+// answer read from them without a crash.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -29,5 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     raw.appendRaw(bytes);
     (void)raw.ReadString("DATA");
     (void)raw.ReadInteger("Action");
+    // The same bytes as the field definitions of a query answer.
+    (void)parseFieldDefinitions(bytes);
     return 0;
 }

@@ -1,13 +1,33 @@
+// RTF texts and long-text files on any bytes: the readers never crash or hang, stay inside the input, and the
+// long text comes out wrapped at its width.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "writer/long_text.h"
 #include "writer/rtf_text.h"
 
-// RTF text and long-text file bytes from outside: the readers must never crash or hang.
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view input = fuzzsupport::asText(data, size);
+    const TRtfResult rtf = ReadRtfText(input);
+    if (rtf.offset > size)
+        std::abort();
+    if (rtf.status == TRtfStatus::NotRtf && rtf.text != input)
+        std::abort();
     (void)RtfToPlainText(input);
-    (void)LongTextFromBytes(input);
+    const std::string longText = LongTextFromBytes(input);
+    for (std::size_t start = 0; start <= longText.size();) {
+        std::size_t end = longText.find("\r\n", start);
+        if (end == std::string::npos)
+            end = longText.size();
+        if (end - start > kLongTextWrapWidth)
+            std::abort();
+        start = end + 2;
+    }
     return 0;
 }

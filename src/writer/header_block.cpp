@@ -65,7 +65,11 @@ std::string InvoiceNumber(TKMJSONObject& order)
 
 void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
 {
-    lines.push_back("<cbc:ID>" + InvoiceNumber(order) + "</cbc:ID>");
+    const std::string number = InvoiceNumber(order);
+    // The official rules refuse an invoice without a number (an empty "UID", or one of blanks only).
+    if (number.empty())
+        throw EKMError("Die Rechnungsnummer fehlt.");
+    lines.push_back("<cbc:ID>" + number + "</cbc:ID>");
     const TDateTime date = invoiceDate(order);
     if (!isCalendarDate(date))
         throw EKMError("Das Rechnungsdatum liegt nicht zwischen den Jahren 1 und 9999.");

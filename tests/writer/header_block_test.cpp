@@ -116,6 +116,31 @@ TEST_P(InvoiceDateErrorTest, RefusesDatesOutsideTheCalendar)
 INSTANTIATE_TEST_SUITE_P(All, InvoiceDateErrorTest, testing::ValuesIn(kDateErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An invoice without a number is refused by the official rules (BR-02): the run stops instead of writing an
+// empty cbc:ID.
+const DateCase kMissingNumberCases[] = {
+    {"NoUid", R"("Date":"2024-03-15T00:00:00.000")", nullptr, nullptr},
+    {"EmptyUid", R"("UID":"","Date":"2024-03-15T00:00:00.000")", nullptr, nullptr},
+    {"BlanksAndControlsOnly", R"("UID":" \t\r\n\u0001 ","Date":"2024-03-15T00:00:00.000")", nullptr, nullptr},
+    {"UidAsNull", R"("UID":null,"Date":"2024-03-15T00:00:00.000")", nullptr, nullptr},
+};
+
+class MissingInvoiceNumberTest : public FrameFixture, public testing::WithParamInterface<DateCase>
+{
+};
+
+TEST_P(MissingInvoiceNumberTest, IsRefused)
+{
+    loadOrder(GetParam().orderKeys);
+    InvoiceNumberPrefixLength() = "2";
+    XmlLines lines;
+    EXPECT_THROW_MSG(AppendInvoiceIdAndDates(lines, m_order), EKMError, "Die Rechnungsnummer fehlt.");
+    EXPECT_TRUE(lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MissingInvoiceNumberTest, testing::ValuesIn(kMissingNumberCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct NoteCase
 {
     const char* name;

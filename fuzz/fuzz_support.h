@@ -1,0 +1,70 @@
+#pragma once
+
+// What the fuzz targets share: a private scratch folder that also serves as the program temporary folder,
+// file retries that never sleep, and writing an input to a file.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/retry_wait.h"
+
+namespace fuzzsupport {
+
+// Removes the scratch folder when the process ends normally.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::string pattern = (base / "xr-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_path = pattern;
+        // The program temporary folder lies below TMPDIR: keep it inside the scratch folder.
+        std::filesystem::create_directories(m_path / "tmp");
+        ::setenv("TMPDIR", (m_path / "tmp").c_str(), 1);
+        setRetryWaitForTesting([](std::chrono::milliseconds) {});
+    }
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The process's scratch folder, made on first use.
+inline const std::filesystem::path& scratch()
+{
+    static const ScratchFolder folder;
+    return folder.path();
+}
+
+// Writes the bytes as the whole content of the file (created or replaced).
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::abort();
+}
+
+// The input as text.
+inline std::string_view asText(const std::uint8_t* data, std::size_t size)
+{
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+} // namespace fuzzsupport
