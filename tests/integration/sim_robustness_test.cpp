@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -273,7 +274,11 @@ TEST_F(SimRobustnessTest, AMessageThatTricklesInIsDroppedAtItsDeadline)
     }
     char byte = 0;
     EXPECT_TRUE(dropped);
-    EXPECT_EQ(::recv(slow.fd(), &byte, 1, MSG_DONTWAIT), 0) << "the connection is closed, not answered";
+    // Closed: the stream ends, or is reset when a byte arrived after the stand-in had closed its end.
+    const ssize_t received = ::recv(slow.fd(), &byte, 1, MSG_DONTWAIT);
+    const int error = errno;
+    EXPECT_TRUE(received == 0 || (received < 0 && error == ECONNRESET))
+        << "the connection is closed, not answered (recv " << received << ", errno " << error << ")";
 }
 
 TEST(SimClientTest, TheClosingMarkerEndsTheClientAsAGoodbye)
