@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -18,12 +16,6 @@
 #include "mail/accounts.h"
 
 namespace {
-
-void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::vector<TACC> items(const TAccounts& accounts)
 {
@@ -46,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TAccounts again;
     again.readAccountsText(accounts.accountsText());
     if (items(again) != read)
-        fail("the written list reads as other accounts");
+        fuzzsupport::fail("the written list reads as other accounts");
 
     if (!read.empty()) {
         const std::string key = read.front().key;
@@ -54,20 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             file = accounts.WriteAccountFile(key);
         } catch (const EKMError&) {
-            fail("the account file cannot be written");
+            fuzzsupport::fail("the account file cannot be written");
         }
         if (items(accounts) != read)
-            fail("writing the account file changed the list");
+            fuzzsupport::fail("writing the account file changed the list");
         if (file.empty())
-            fail("no account file for the key of an account");
+            fuzzsupport::fail("no account file for the key of an account");
         const std::optional<std::string> bytes = readFileBytes(pathFromCp1252(file));
         std::filesystem::remove(pathFromCp1252(file));
         if (!bytes)
-            fail("the account file cannot be read");
+            fuzzsupport::fail("the account file cannot be read");
         TAccounts written;
         written.readAccountsText(*bytes);
         if (written.count() != read.size() || !(written.item(0) == *accounts.findByKey(key)))
-            fail("the account file does not hold the chosen account first");
+            fuzzsupport::fail("the account file does not hold the chosen account first");
     }
     accounts.sort();
     return 0;

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,12 +22,6 @@
 
 namespace {
 
-void fail(const std::string& what)
-{
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::abort();
-}
-
 // The seller and customer records of the first sample order, without its attachments.
 struct GoodRecords
 {
@@ -41,7 +33,7 @@ struct GoodRecords
         customer.Load(files / "1001" / "setup" / "setup.json");
         customer.Attachments.clear();
         if (seller.IBAN.empty() || customer.BuyerReference.empty())
-            fail("the sample records are missing");
+            fuzzsupport::fail("the sample records are missing");
     }
     TSelfSetup seller;
     TCustomerSetup customer;
@@ -78,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written = CreateXRechnung(order, seller, customer, lines, attachments.string() + "/");
     } catch (const EKMError& error) {
         // EXMLException is an EKMError too: both are the system's refusals.
-        if (std::string_view(error.what()).empty())
-            fail("a refusal without a message");
+        fuzzsupport::expectMessage(error);
     }
     RegisterSetupProviders({}, {});
     if (!written)
@@ -87,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const std::string_view line : lines)
         if (line.find_first_of("\r\n") != std::string_view::npos)
-            fail("an entry of more than one physical line");
+            fuzzsupport::fail("an entry of more than one physical line");
     const std::string text = InvoiceFileText(lines);
     if (const std::string failure = fuzzsupport::XmlWellFormedCheck::check(text); !failure.empty())
-        fail("the invoice is not well-formed XML: " + failure);
+        fuzzsupport::fail("the invoice is not well-formed XML: " + failure);
     // The official rules refuse every empty element: such an invoice is a failure reported as success.
     if (const std::string failure = fuzzsupport::XmlWellFormedCheck::check(text, true); !failure.empty())
-        fail("the invoice holds an empty element: " + failure);
+        fuzzsupport::fail("the invoice holds an empty element: " + failure);
     return 0;
 }

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz_support.h"
@@ -14,16 +12,6 @@
 #include "writer/code_tables.h"
 #include "writer/text_rules.h"
 #include "writer/xml_exception.h"
-
-namespace {
-
-void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,30 +29,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++calls;
         heard = message;
         if (heardSlot != slot)
-            fail("the handler hears another slot");
+            fuzzsupport::fail("the handler hears another slot");
     });
     if (calls != (hasCheck ? 1 : 0))
-        fail("the handler is not called once per check");
+        fuzzsupport::fail("the handler is not called once per check");
 
     // The writer's form decides the same: the same cleaned value, or EXMLException with the handler's message.
     try {
         if (CheckField(value, slot) != cleaned || !heard.empty())
-            fail("the two forms of CheckField disagree");
+            fuzzsupport::fail("the two forms of CheckField disagree");
     } catch (const EXMLException& error) {
         if (error.FieldSlot() != slot || heard != error.what() || calls != 1)
-            fail("the two forms of CheckField disagree");
+            fuzzsupport::fail("the two forms of CheckField disagree");
     }
 
     const std::string escaped = XMLText(value);
     for (const char c : escaped) {
         const auto b = static_cast<unsigned char>(c);
         if (c == '<' || c == '>' || c == '"' || c == '\'' || (b < 32 && b != 9 && b != 10 && b != 13))
-            fail("escaped text holds a markup or control character");
+            fuzzsupport::fail("escaped text holds a markup or control character");
     }
     if (XMLTextMax(value, 40).size() > 40 || ShortenText(value, 20).size() > 20)
-        fail("a text rule exceeds its limit");
+        fuzzsupport::fail("a text rule exceeds its limit");
     if (CountryCode(value).size() != 2 || OwnCountryCode(value).size() != 2)
-        fail("a country code that is not two letters");
+        fuzzsupport::fail("a country code that is not two letters");
     (void)UnitCode(value);
     return 0;
 }

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -32,21 +30,13 @@ const std::filesystem::path& database()
     return folder;
 }
 
-void refused(const EKMError& error)
-{
-    if (std::string(error.what()).empty()) {
-        std::fprintf(stderr, "a refusal without a message\n");
-        std::abort();
-    }
-}
-
 // Runs one reading step; the system's refusals are allowed.
 template <typename Step> void read(Step step)
 {
     try {
         step();
     } catch (const EKMError& error) {
-        refused(error);
+        fuzzsupport::expectMessage(error);
     }
 }
 
@@ -61,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         session.loadFromFiles(databaseFolder, orderFile);
     } catch (const EKMError& error) {
-        refused(error);
+        fuzzsupport::expectMessage(error);
         return 0;
     }
     TKMJSONObject& order = session.order();
     if (!session.isLoaded() || !order.IsValid())
-        std::abort();
+        fuzzsupport::fail("a load without refusal leaves no order");
     (void)session.caption();
     (void)session.hintLabel();
     (void)session.fileLabel();

@@ -3,8 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -15,12 +13,6 @@
 
 namespace {
 
-void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
 // Loads the record from the file; false when it refused with the system's message.
 template <typename Record> bool load(Record& record, const std::filesystem::path& path)
 {
@@ -28,8 +20,7 @@ template <typename Record> bool load(Record& record, const std::filesystem::path
         record.Load(path);
         return true;
     } catch (const EKMError& error) {
-        if (std::string(error.what()).empty())
-            fail("a refusal without a message");
+        fuzzsupport::expectMessage(error);
         return false;
     }
 }
@@ -76,11 +67,11 @@ template <typename Record> void roundTrip(const std::filesystem::path& input)
     record.Save(saved);
     Record again;
     if (!load(again, saved))
-        fail("a saved record does not load");
+        fuzzsupport::fail("a saved record does not load");
     if (values(again) != values(record))
-        fail("a saved record loads with other values");
+        fuzzsupport::fail("a saved record loads with other values");
     if (again.Document().ToJSON(false) != record.Document().ToJSON(false))
-        fail("a saved record loads as another document");
+        fuzzsupport::fail("a saved record loads as another document");
 }
 
 } // namespace

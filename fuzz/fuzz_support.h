@@ -1,9 +1,10 @@
 #pragma once
 
 // What the fuzz targets share: a private scratch folder that also serves as the program temporary folder,
-// file retries that never sleep, and writing an input to a file.
+// file retries that never sleep, writing an input to a file, and stopping on a finding.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/error.h"
 #include "common/retry_wait.h"
 
 namespace fuzzsupport {
@@ -59,6 +61,20 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         std::abort();
+}
+
+// Stops the run as a finding, saying what went wrong.
+[[noreturn]] inline void fail(std::string_view what)
+{
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(what.size()), what.data());
+    std::abort();
+}
+
+// A refusal of the system must say why.
+inline void expectMessage(const EKMError& error)
+{
+    if (std::string_view(error.what()).empty())
+        fail("a refusal without a message");
 }
 
 // The input as text.
