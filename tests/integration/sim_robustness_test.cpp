@@ -2,8 +2,8 @@
 // characters, slow and silent clients, and the closing marker.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -64,7 +64,8 @@ void PrintTo(const LimitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SimQueryLimitTest : public testing::TestWithParam<LimitCase>
+// One sample database for the query tests of a suite.
+class SimDatabaseSuite : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -79,7 +80,11 @@ protected:
     }
     static TestTempDir* s_temp;
 };
-TestTempDir* SimQueryLimitTest::s_temp = nullptr;
+TestTempDir* SimDatabaseSuite::s_temp = nullptr;
+
+class SimQueryLimitTest : public SimDatabaseSuite, public testing::WithParamInterface<LimitCase>
+{
+};
 
 const LimitCase kLimits[] = {
     {"EndlessComputation", kEndlessCount, {200, 64u << 20, nullptr}, false, simQueryTimeLimitText(200)},
@@ -106,7 +111,7 @@ TEST_P(SimQueryLimitTest, EndsTheQueryWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(All, SimQueryLimitTest, testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SimQueryLimitTest, QueriesWithinTheLimitsAreAnsweredAsBefore)
+TEST_F(SimDatabaseSuite, QueriesWithinTheLimitsAreAnsweredAsBefore)
 {
     const SimQueryResult result = runReadOnlyQuery(s_temp->path() / "db",
                                                    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
@@ -115,6 +120,41 @@ TEST_F(SimQueryLimitTest, QueriesWithinTheLimitsAreAnsweredAsBefore)
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.rows.size(), 1000u);
 }
+
+// group_concat is the stand-in's own bounded one; it must still answer as SQLite's does.
+struct ConcatCase
+{
+    const char* name;
+    const char* sql;
+    SimValue value;
+};
+
+const ConcatCase kConcatenations[] = {
+    {"Comma", "SELECT group_concat(x) FROM (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3)",
+     std::string("1,2,3")},
+    {"Separator", "SELECT group_concat(x, ' - ') FROM (SELECT 'a' AS x UNION ALL SELECT 'b')", std::string("a - b")},
+    {"NullSeparator", "SELECT group_concat(x, NULL) FROM (SELECT 'a' AS x UNION ALL SELECT 'b')", std::string("ab")},
+    {"NullsSkipped", "SELECT group_concat(x) FROM (SELECT NULL AS x UNION ALL SELECT 'b' UNION ALL SELECT NULL)",
+     std::string("b")},
+    {"NoValue", "SELECT group_concat(x) FROM (SELECT NULL AS x)", SimValue{}},
+    {"Grouped", "SELECT group_concat(x) FROM (SELECT 1 AS g, 'a' AS x UNION ALL SELECT 2, 'b') GROUP BY g ORDER BY g",
+     std::string("a")},
+};
+
+class SimConcatenationTest : public SimDatabaseSuite, public testing::WithParamInterface<ConcatCase>
+{
+};
+
+TEST_P(SimConcatenationTest, AnswersAsSqliteDoes)
+{
+    const SimQueryResult result = runReadOnlyQuery(s_temp->path() / "db", GetParam().sql, {10000, 1u << 20, nullptr});
+    ASSERT_EQ(result.error, "");
+    ASSERT_FALSE(result.rows.empty());
+    EXPECT_EQ(result.rows.front().front(), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SimConcatenationTest, testing::ValuesIn(kConcatenations),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the running stand-in
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "common/date_value.h"
 #include "common/encoding.h"
@@ -204,6 +205,69 @@ int readOnlyAuthorizer(void* refused, int action, const char*, const char*, cons
     }
 }
 
+// group_concat with its text bounded while it is built. SQLite's own accumulator grows by the appended bytes
+// alone once it is past half of the length limit, so a long concatenation near the limit copies the whole value
+// on every row: quadratic, and under an allocator that never grows in place (sanitizers) minutes instead of
+// milliseconds. This one doubles its buffer and ends the statement with SQLITE_TOOBIG at the first row that
+// takes it over the limit.
+struct Concatenation
+{
+    std::string* text = nullptr; // null until the first value that is not NULL
+};
+
+void concatenationStep(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* state = static_cast<Concatenation*>(sqlite3_aggregate_context(context, sizeof(Concatenation)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto valueBytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
+    const auto limit =
+        static_cast<std::size_t>(sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1));
+    std::string_view separator = ",";
+    if (argc == 2) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        separator =
+            text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[1]))) : std::string_view();
+    }
+    if (!state->text)
+        state->text = new std::string;
+    else if (state->text->size() + separator.size() > limit) {
+        sqlite3_result_error_toobig(context);
+        return;
+    } else
+        state->text->append(separator);
+    if (state->text->size() + valueBytes > limit) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
+    state->text->append(value ? value : "", valueBytes);
+}
+
+// Also called when the statement ends early, so the text is always freed here.
+void concatenationFinal(sqlite3_context* context)
+{
+    auto* state = static_cast<Concatenation*>(sqlite3_aggregate_context(context, 0));
+    if (!state || !state->text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::unique_ptr<std::string> text(state->text);
+    state->text = nullptr;
+    sqlite3_result_text64(context, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void replaceConcatenation(sqlite3* db)
+{
+    for (int arguments : {1, 2})
+        sqlite3_create_function_v2(db, "group_concat", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                   concatenationStep, concatenationFinal, nullptr);
+}
+
 constexpr const char* kReadOnlyOnly = "Nur lesende SQL-Anweisungen erlaubt";
 
 // Why the progress handler ended a statement.
@@ -299,6 +363,7 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
     // SQLite refuses on its own any single text or blob above the result limit (zeroblob, repeated texts).
     sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH,
                   static_cast<int>(std::min<std::size_t>(limits.resultBytesLimit, INT_MAX)));
+    replaceConcatenation(db.get());
     ProgressWatch watch;
     watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeLimitMs);
     watch.stop = limits.stop;
