@@ -1,0 +1,5 @@
+#include "lower/lower.h"
+
+#include <string>
+
+#include "upper/upper.h"
