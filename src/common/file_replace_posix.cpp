@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-bool writeNewFile(const std::filesystem::path& path, std::string_view bytes)
+bool writeNewFile(const std::filesystem::path& path, std::string_view bytes, NewFileAccess access)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool ownerOnly = access == NewFileAccess::OwnerOnly;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0)
         return false;
-    bool ok = true;
+    // The umask can only narrow the mode; fchmod makes an owner-only file exactly 0600 before a byte is written.
+    bool ok = !ownerOnly || ::fchmod(fd, 0600) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR)

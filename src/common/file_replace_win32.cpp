@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
-bool writeNewFile(const std::filesystem::path& path, std::string_view bytes)
+bool writeNewFile(const std::filesystem::path& path, std::string_view bytes, NewFileAccess /*access*/)
 {
+    // The access is the folder's: the program temporary folder lies in the user's profile, whose rights keep
+    // other users out.
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)

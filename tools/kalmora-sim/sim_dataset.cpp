@@ -1,7 +1,7 @@
 #include "sim_service.h"
 
-#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
+#include "testkit/dataset_writer.h"
 
 namespace {
 

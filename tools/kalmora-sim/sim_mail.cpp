@@ -9,13 +9,14 @@
 
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/file_replace.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 #include "common/unique_name.h"
 #include "mail/accounts.h"
 #include "mail/mail_handoff.h"
 #include "mail/mail_settings.h"
-#include "sim_service.h"
+#include "sim_files.h"
 
 namespace fs = std::filesystem;
 
@@ -257,7 +258,7 @@ fs::path SimMailService::deliver(IMessageData& request)
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const fs::path file = outbox() / (std::string(stamp) + "-" + std::to_string(counter++) + ".eml");
-        if (writeNewPrivateFile(file, eml))
+        if (writeNewFile(file, eml, NewFileAccess::OwnerOnly))
             return file;
     }
     throw EKMError("Die Mail kann nicht in \"" + cp1252FromPath(outbox()) + "\" abgelegt werden.");

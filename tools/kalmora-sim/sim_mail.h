@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hostlink/message_data.h"
-#include "sim_sample_data.h"
+#include "sim_files.h"
 
 // The stand-in's mail service on the pipe "KMR-MAILLOCALSERVICE": answers the readiness message ("Action" -1)
 // and delivers each mail message ("Action" 3) into <database>/outbox/ as an RFC 5322 message (.eml) with the

@@ -4,23 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "sim_files.h"
+
 // The sample content of a fresh stand-in database: Kalmora's tables with a few orders, among them a final
 // invoice whose info lines point to two advance invoices, and the settings files that make its XRechnung valid.
-
-// A file below the database folder: relative path (with "/") and its bytes.
-struct SampleFile
-{
-    std::string relativePath;
-    std::string content;
-};
 
 // IDs of the sample orders.
 inline constexpr std::int64_t kSampleFinalInvoiceId = 42;     // info lines as component stream
 inline constexpr std::int64_t kSampleFinalInvoiceRowsId = 44; // info lines as comma-separated rows
 inline constexpr std::int64_t kSamplePlainInvoiceId = 43;     // no info lines, no advance payments
-
-// Kalmora's program folder below the database folder, with a recent "version.txt".
-inline constexpr const char* kSimKalmoraHome = "kalmora-home";
 
 // SQL that creates and fills the tables "Setup" and "Auftraege".
 [[nodiscard]] std::string sampleDatabaseSql();

@@ -1,16 +1,15 @@
 #include "sim_service.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <system_error>
 #include <vector>
 
+#include "common/file_replace.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 #include "common/unique_name.h"
 #include "hostlink/host_commands.h"
+#include "sim_files.h"
 
 namespace fs = std::filesystem;
 
@@ -44,41 +43,6 @@ bool sameFolder(const fs::path& a, const fs::path& b)
 }
 
 } // namespace
-
-bool writeNewPrivateFile(const fs::path& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) {
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return ::close(fd) == 0;
-}
-
-bool isFileDirectlyInside(const fs::path& path, const fs::path& folder)
-{
-    if (!path.is_absolute() || !path.has_filename())
-        return false;
-    const fs::path name = path.filename();
-    if (name == "." || name == "..")
-        return false;
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(path, error)))
-        return false;
-    const fs::path parent = fs::canonical(path.parent_path(), error);
-    if (error)
-        return false;
-    const fs::path expected = fs::canonical(folder, error);
-    return !error && parent == expected;
-}
 
 SimService::SimService(fs::path databaseFolder, std::int64_t openOrderId, std::string pipeName, std::uint32_t processId,
                        SimQueryLimits limits)
@@ -125,7 +89,7 @@ std::string SimService::getJson()
     if (!bytes)
         return {};
     const fs::path target = programTempFolder() / ("order-" + uniqueTempName() + ".json");
-    if (!writeNewPrivateFile(target, *bytes))
+    if (!writeNewFile(target, *bytes, NewFileAccess::OwnerOnly))
         return {};
     return cp1252FromPath(target);
 }
@@ -157,7 +121,7 @@ std::string SimService::anyQuery(std::string_view parameters)
     if (!result.ok())
         return result.error;
     const SimDataset dataset = encodeSimDataset(result);
-    if (!writeNewPrivateFile(resultFile, dataset.fileBytes))
+    if (!writeNewFile(resultFile, dataset.fileBytes, NewFileAccess::OwnerOnly))
         return "Ergebnisdatei kann nicht geschrieben werden: " + std::string(parts[3]);
     return dataset.fieldDefinitions;
 }

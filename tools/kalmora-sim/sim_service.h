@@ -47,13 +47,5 @@ struct SimDataset
 // Encodes a query result. Throws EKMError when a field type cannot be held.
 [[nodiscard]] SimDataset encodeSimDataset(const SimQueryResult& result);
 
-// Writes the bytes into a file that must not exist yet (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600): never an
-// existing file, a link or a hard link to a file elsewhere. False when the name is taken or writing fails.
-[[nodiscard]] bool writeNewPrivateFile(const std::filesystem::path& path, const std::string& bytes);
-
 // The answer to parameters with a NUL character, which would cut a path or an ID short.
 inline constexpr const char* kSimNulParameterText = "Parameter mit NUL-Zeichen werden nicht angenommen";
-
-// Whether path names a file directly inside folder (after resolving links of the folder part); the file
-// itself must not be a link.
-[[nodiscard]] bool isFileDirectlyInside(const std::filesystem::path& path, const std::filesystem::path& folder);
