@@ -342,61 +342,70 @@ std::string simQuerySizeLimitText(std::size_t resultBytesLimit)
            std::to_string(resultBytesLimit) + " Bytes";
 }
 
-SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::string& sql, const SimQueryLimits& limits)
+namespace {
+
+// A read-only connection with the limits of one query: the length limit, the bounded group_concat, the
+// progress watch (time and stop request) and the authorizer. Stays where it is while the statement runs, since
+// SQLite holds pointers to its watch and flag.
+struct QueryConnection
 {
-    SimQueryResult result;
+    SqliteHandle db;
+    ProgressWatch watch;
+    bool refused = false; // the authorizer refused an action
+};
+
+// Opens the database of the folder read-only with the limits; an error text, or empty.
+std::string openWithLimits(const fs::path& databaseFolder, const SimQueryLimits& limits, QueryConnection& connection)
+{
     const fs::path databaseFile = databaseFolder / kSimDatabaseFile;
-    if (!fs::is_regular_file(databaseFile)) {
-        result.error = "Keine Datenbank in " + cp1252FromPath(databaseFolder);
-        return result;
-    }
+    if (!fs::is_regular_file(databaseFile))
+        return "Keine Datenbank in " + cp1252FromPath(databaseFolder);
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(databaseFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    SqliteHandle db(raw);
-    if (opened != SQLITE_OK) {
-        result.error = raw ? errorOf(raw)
-                           : std::string("Datenbank kann nicht ge\xf6"
-                                         "ffnet werden");
-        return result;
-    }
-    sqlite3_busy_timeout(db.get(), 2000);
+    connection.db.reset(raw);
+    if (opened != SQLITE_OK)
+        return raw ? errorOf(raw)
+                   : std::string("Datenbank kann nicht ge\xf6"
+                                 "ffnet werden");
+    sqlite3* db = connection.db.get();
+    sqlite3_busy_timeout(db, 2000);
     // SQLite refuses on its own any single text or blob above the result limit (zeroblob, repeated texts).
-    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH,
-                  static_cast<int>(std::min<std::size_t>(limits.resultBytesLimit, INT_MAX)));
-    replaceConcatenation(db.get());
-    ProgressWatch watch;
-    watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeLimitMs);
-    watch.stop = limits.stop;
-    sqlite3_progress_handler(db.get(), kProgressSteps, watchProgress, &watch);
-    bool refused = false;
-    sqlite3_set_authorizer(db.get(), readOnlyAuthorizer, &refused);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<std::size_t>(limits.resultBytesLimit, INT_MAX)));
+    replaceConcatenation(db);
+    connection.watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeLimitMs);
+    connection.watch.stop = limits.stop;
+    sqlite3_progress_handler(db, kProgressSteps, watchProgress, &connection.watch);
+    sqlite3_set_authorizer(db, readOnlyAuthorizer, &connection.refused);
+    return {};
+}
 
+// Prepares exactly one statement that only reads; an error text, or empty.
+std::string prepareReadOnly(QueryConnection& connection, const std::string& sql, StatementHandle& statement)
+{
     const std::string utf8 = toUtf8FromCp1252(sql);
     sqlite3_stmt* rawStatement = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db.get(), utf8.c_str(), static_cast<int>(utf8.size()), &rawStatement, &tail) != SQLITE_OK) {
-        result.error = refused ? std::string(kReadOnlyOnly) : errorOf(db.get());
-        return result;
-    }
-    StatementHandle statement(rawStatement);
-    if (!statement) {
-        result.error = "Leere SQL-Anweisung";
-        return result;
-    }
+    if (sqlite3_prepare_v2(connection.db.get(), utf8.c_str(), static_cast<int>(utf8.size()), &rawStatement, &tail) !=
+        SQLITE_OK)
+        return connection.refused ? std::string(kReadOnlyOnly) : errorOf(connection.db.get());
+    statement.reset(rawStatement);
+    if (!statement)
+        return "Leere SQL-Anweisung";
     // Kalmora runs exactly one statement for the companion; anything after it is refused, not ignored.
     for (const char* rest = tail; rest && *rest; ++rest) {
-        if (!std::isspace(static_cast<unsigned char>(*rest)) && *rest != ';') {
-            result.error = "Nur eine SQL-Anweisung erlaubt";
-            return result;
-        }
+        if (!std::isspace(static_cast<unsigned char>(*rest)) && *rest != ';')
+            return "Nur eine SQL-Anweisung erlaubt";
     }
-    if (!sqlite3_stmt_readonly(statement.get())) {
-        result.error = kReadOnlyOnly;
-        return result;
-    }
+    if (!sqlite3_stmt_readonly(statement.get()))
+        return kReadOnlyOnly;
+    return {};
+}
 
-    const int columns = sqlite3_column_count(statement.get());
-    std::vector<std::vector<RawValue>> rawRows;
+// Steps through the rows while the time and the result size allow; an error text, or empty.
+std::string stepWithinBudget(QueryConnection& connection, sqlite3_stmt* statement, const SimQueryLimits& limits,
+                             std::vector<std::vector<RawValue>>& rawRows)
+{
+    const int columns = sqlite3_column_count(statement);
     std::size_t resultBytes = 0;
     const auto overLimit = [&](std::size_t more) {
         if (more > limits.resultBytesLimit - std::min(resultBytes, limits.resultBytesLimit))
@@ -405,54 +414,53 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
         return false;
     };
     for (;;) {
-        const int step = sqlite3_step(statement.get());
+        const int step = sqlite3_step(statement);
         if (step == SQLITE_DONE)
-            break;
+            return {};
         if (step != SQLITE_ROW) {
-            if (watch.reason == Interruption::time)
-                result.error = simQueryTimeLimitText(limits.timeLimitMs);
-            else if (watch.reason == Interruption::stop)
-                result.error = kSimQueryStoppedText;
-            else if (step == SQLITE_TOOBIG)
-                result.error = simQuerySizeLimitText(limits.resultBytesLimit);
-            else
-                result.error = errorOf(db.get());
-            return result;
+            if (connection.watch.reason == Interruption::time)
+                return simQueryTimeLimitText(limits.timeLimitMs);
+            if (connection.watch.reason == Interruption::stop)
+                return kSimQueryStoppedText;
+            if (step == SQLITE_TOOBIG)
+                return simQuerySizeLimitText(limits.resultBytesLimit);
+            return errorOf(connection.db.get());
         }
-        if (overLimit(static_cast<std::size_t>(columns) * kValueOverhead)) {
-            result.error = simQuerySizeLimitText(limits.resultBytesLimit);
-            return result;
-        }
+        if (overLimit(static_cast<std::size_t>(columns) * kValueOverhead))
+            return simQuerySizeLimitText(limits.resultBytesLimit);
         std::vector<RawValue> row(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             RawValue& value = row[static_cast<std::size_t>(c)];
-            value.type = sqlite3_column_type(statement.get(), c);
+            value.type = sqlite3_column_type(statement, c);
             if ((value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) &&
-                overLimit(static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), c)))) {
-                result.error = simQuerySizeLimitText(limits.resultBytesLimit);
-                return result;
-            }
+                overLimit(static_cast<std::size_t>(sqlite3_column_bytes(statement, c))))
+                return simQuerySizeLimitText(limits.resultBytesLimit);
             if (value.type == SQLITE_INTEGER)
-                value.integer = sqlite3_column_int64(statement.get(), c);
+                value.integer = sqlite3_column_int64(statement, c);
             else if (value.type == SQLITE_FLOAT)
-                value.number = sqlite3_column_double(statement.get(), c);
+                value.number = sqlite3_column_double(statement, c);
             else if (value.type == SQLITE_TEXT || value.type == SQLITE_BLOB) {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement.get(), c));
-                value.text.assign(bytes ? bytes : "",
-                                  static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), c)));
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, c));
+                value.text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
             }
         }
         rawRows.push_back(std::move(row));
     }
+}
 
-    std::vector<Affinity> affinities;
+// The fields as the companion's dataset table defines them (from the declared types, else from the values) and
+// the rows converted to them.
+void inferFieldsAndRows(sqlite3_stmt* statement, const std::vector<std::vector<RawValue>>& rawRows,
+                        SimQueryResult& result)
+{
+    const int columns = sqlite3_column_count(statement);
     for (int c = 0; c < columns; ++c) {
-        const char* declared = sqlite3_column_decltype(statement.get(), c);
+        const char* declared = sqlite3_column_decltype(statement, c);
         Affinity affinity = affinityOfDeclaration(declared);
         if (affinity == Affinity::Unknown)
             affinity = affinityOfValues(rawRows, static_cast<std::size_t>(c));
         SimField field;
-        field.name = toCp1252FromUtf8(sqlite3_column_name(statement.get(), c));
+        field.name = toCp1252FromUtf8(sqlite3_column_name(statement, c));
         switch (affinity) {
         case Affinity::Integer: {
             const bool fits = std::all_of(rawRows.begin(), rawRows.end(), [c](const auto& row) {
@@ -491,7 +499,6 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
             break;
         }
         }
-        affinities.push_back(affinity);
         result.fields.push_back(field);
     }
 
@@ -526,5 +533,22 @@ SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::strin
         }
         result.rows.push_back(std::move(row));
     }
+}
+
+} // namespace
+
+SimQueryResult runReadOnlyQuery(const fs::path& databaseFolder, const std::string& sql, const SimQueryLimits& limits)
+{
+    SimQueryResult result;
+    QueryConnection connection;
+    StatementHandle statement;
+    std::vector<std::vector<RawValue>> rawRows;
+    result.error = openWithLimits(databaseFolder, limits, connection);
+    if (result.error.empty())
+        result.error = prepareReadOnly(connection, sql, statement);
+    if (result.error.empty())
+        result.error = stepWithinBudget(connection, statement.get(), limits, rawRows);
+    if (result.error.empty())
+        inferFieldsAndRows(statement.get(), rawRows, result);
     return result;
 }
