@@ -6,13 +6,8 @@
 #include "common/folder_end.h"
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,32 +24,7 @@ public:
         return true;
     }
 
-    bool start(const std::filesystem::path& program) override
-    {
-        const std::string file = program.string();
-        char* argv[] = {const_cast<char*>(file.c_str()), nullptr};
-        // Started twice removed and in a session of its own: it outlives the companion and never stays behind
-        // as a zombie of it. Only async-signal-safe calls happen between fork and exec.
-        const pid_t child = ::fork();
-        if (child < 0)
-            return false;
-        if (child == 0) {
-            ::setsid();
-            if (::fork() != 0)
-                ::_exit(0);
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-            }
-            ::execvp(argv[0], argv);
-            ::_exit(127);
-        }
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        return true;
-    }
+    bool start(const std::filesystem::path& program) override { return platform().startDetachedProcess(program, true); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/kalmora_install.h"
 
 #include "common/file_routines.h"
+#include "common/text_scan.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,19 +10,6 @@
 #ifndef XR_PROGRAM_VERSION
 #error "XR_PROGRAM_VERSION is set by the build"
 #endif
-
-namespace {
-
-std::string trimmed(std::string text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
 
 KalmoraInstall findKalmoraInstall()
 {
@@ -41,12 +29,12 @@ KalmoraInstall findKalmoraInstall()
     install.folder = folder;
     std::ifstream file(folder / kKalmoraVersionFileName);
     std::string line;
-    if (!file || !std::getline(file, line) || trimmed(line).empty()) {
+    if (!file || !std::getline(file, line) || trimControls(line).empty()) {
         install.problems.push_back("Die Versionsangabe \"" + cp1252FromPath(folder / kKalmoraVersionFileName) +
                                    "\" von Kalmora fehlt.");
         return install;
     }
-    install.version = trimmed(line);
+    install.version = std::string(trimControls(line));
     if (!isRecentKalmoraVersion(install.version))
         install.problems.push_back("Kalmora ist zu alt (Version " + install.version +
                                    "), bitte aktualisieren Sie Kalmora.");

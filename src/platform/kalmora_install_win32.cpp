@@ -1,13 +1,9 @@
 #include "platform/kalmora_install.h"
 
 #include "common/file_routines.h"
+#include "common/text_scan.h"
+#include "platform/registry.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdio>
@@ -21,59 +17,22 @@
 
 namespace {
 
-std::string trimmed(std::string text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-// A text value of a registry key; nullopt when the key or value is missing or not text.
-std::optional<std::string> readRegistryText(HKEY root, REGSAM view, const char* key, const char* value)
-{
-    HKEY handle = nullptr;
-    if (::RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::optional<std::string> result;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (::RegQueryValueExA(handle, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        std::vector<char> buffer(size + 1, '\0');
-        if (::RegQueryValueExA(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
-            ERROR_SUCCESS) {
-            // A stored text need not end with its zero.
-            std::string text(buffer.data());
-            if (type == REG_EXPAND_SZ) {
-                char expanded[MAX_PATH * 2] = {};
-                const DWORD length = ::ExpandEnvironmentStringsA(text.c_str(), expanded, sizeof expanded);
-                if (length > 0 && length <= sizeof expanded)
-                    text = expanded;
-            }
-            result = text;
-        }
-    }
-    ::RegCloseKey(handle);
-    return result;
-}
-
 // Kalmora's "InstallLocation": the machine's entry (its own view, then the 32-bit view of a 32-bit installer),
 // then the user's.
 std::optional<std::string> installLocation()
 {
     struct Place
     {
-        HKEY root;
-        REGSAM view;
+        RegistryHive hive;
+        bool view32;
     };
-    const Place places[] = {{HKEY_LOCAL_MACHINE, 0}, {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY}, {HKEY_CURRENT_USER, 0}};
+    const Place places[] = {
+        {RegistryHive::LocalMachine, false}, {RegistryHive::LocalMachine, true}, {RegistryHive::CurrentUser, false}};
     for (const Place& place : places) {
         std::optional<std::string> text =
-            readRegistryText(place.root, place.view, kKalmoraUninstallKey, "InstallLocation");
+            readRegistryText(place.hive, place.view32, kKalmoraUninstallKey, "InstallLocation");
         if (text) {
-            std::string folder = trimmed(*text);
+            std::string folder(trimControls(*text));
             // Installers write the value with or without quotes.
             if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
                 folder = folder.substr(1, folder.size() - 2);
@@ -114,7 +73,7 @@ std::string fileVersionOf(const std::filesystem::path& executable)
         UINT textLength = 0;
         if (::VerQueryValueA(block.data(), query, reinterpret_cast<void**>(&text), &textLength) && text != nullptr &&
             textLength > 0) {
-            std::string version = trimmed(std::string(text, strnlen(text, textLength)));
+            std::string version(trimControls(std::string_view(text, strnlen(text, textLength))));
             if (!version.empty())
                 return version;
         }

@@ -79,6 +79,10 @@ public:
     [[nodiscard]] virtual std::uint64_t tickMs() = 0;
     // Sleeps the calling thread.
     virtual void sleepMs(std::uint32_t ms) = 0;
+    // Starts a program without arguments, detached: it outlives this process and is never left waiting as its
+    // child. minimized shows its first window minimized where programs have windows. False when it cannot be
+    // started (on POSIX: when the process cannot be created; a program that cannot be run ends at once).
+    [[nodiscard]] virtual bool startDetachedProcess(const std::filesystem::path& program, bool minimized) = 0;
 
     // --- paths and files (Windows-1252 text) ---
 

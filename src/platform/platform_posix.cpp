@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -177,6 +178,33 @@ public:
     }
 
     void sleepMs(std::uint32_t ms) override { sleepFor(std::chrono::milliseconds(ms)); }
+
+    bool startDetachedProcess(const std::filesystem::path& program, bool /*minimized*/) override
+    {
+        const std::string file = program.string();
+        char* argv[] = {const_cast<char*>(file.c_str()), nullptr};
+        // Started twice removed and in a session of its own: it outlives this process and never stays behind
+        // as a zombie of it. Only async-signal-safe calls happen between fork and exec.
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            ::setsid();
+            if (::fork() != 0)
+                ::_exit(0);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+            }
+            ::execvp(argv[0], argv);
+            ::_exit(127);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return true;
+    }
 
     std::string fullPathName(std::string_view path) override
     {

@@ -1,13 +1,8 @@
 #include "platform/platform.h"
 
+#include "common/file_routines.h"
 #include "common/retry_wait.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which declares the types they use.
 #include <tlhelp32.h>
@@ -119,6 +114,25 @@ public:
     std::uint64_t tickMs() override { return ::GetTickCount64(); }
 
     void sleepMs(std::uint32_t ms) override { sleepFor(std::chrono::milliseconds(ms)); }
+
+    bool startDetachedProcess(const std::filesystem::path& program, bool minimized) override
+    {
+        std::string commandLine = "\"" + cp1252FromPath(program) + "\"";
+        std::vector<char> buffer(commandLine.begin(), commandLine.end());
+        buffer.push_back('\0');
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (minimized) {
+            startup.dwFlags = STARTF_USESHOWWINDOW;
+            startup.wShowWindow = SW_SHOWMINIMIZED;
+        }
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return false;
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        return true;
+    }
 
     std::string fullPathName(std::string_view path) override
     {

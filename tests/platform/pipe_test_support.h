@@ -90,6 +90,10 @@ public:
     std::uint32_t parentProcessId() override { return os().parentProcessId(); }
     std::uint64_t tickMs() override { return os().tickMs(); }
     void sleepMs(std::uint32_t ms) override { os().sleepMs(ms); }
+    bool startDetachedProcess(const std::filesystem::path& program, bool minimized) override
+    {
+        return os().startDetachedProcess(program, minimized);
+    }
     std::string fullPathName(std::string_view path) override { return os().fullPathName(path); }
     std::string universalName(std::string_view path) override { return os().universalName(path); }
     MappedFile mapFileReadOnly(const std::filesystem::path& path, std::uint32_t& error) override

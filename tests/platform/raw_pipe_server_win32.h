@@ -4,12 +4,6 @@
 // as a Windows host program offers its pipe, for tests of the pipe client that do not trust the platform's own
 // listener. Windows only.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <atomic>

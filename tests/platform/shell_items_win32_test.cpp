@@ -4,12 +4,6 @@
 #include "common/scratch_folder.h"
 #include "platform/shell_items.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <shlobj.h>
