@@ -168,6 +168,14 @@ std::string dateToGermanText(TDateTime value)
     return format("%02d.%02d.%04d", p.day, p.month, p.year);
 }
 
+const char* germanMonthName(int month)
+{
+    // "M\xe4rz" is "März".
+    static constexpr const char* kMonthNames[] = {"Januar", "Februar", "M\xe4rz",   "April",   "Mai",      "Juni",
+                                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    return month >= 1 && month <= 12 ? kMonthNames[month - 1] : "";
+}
+
 TDateTime dateOnly(TDateTime value)
 {
     // Through the calendar parts, so that a value rounded up to the next day keeps that day.

@@ -32,6 +32,7 @@ struct DateParts
 [[nodiscard]] std::string dateToXmlText(TDateTime value);
 // "dd.mm.yyyy" as dates appear inside texts.
 [[nodiscard]] std::string dateToGermanText(TDateTime value);
+// The German name of a month 1-12 in Windows-1252 ("Januar" ... "Dezember"); empty for any other number.
+[[nodiscard]] const char* germanMonthName(int month);
 // Only the calendar day of a date value (time of day dropped).
 [[nodiscard]] TDateTime dateOnly(TDateTime value);
-

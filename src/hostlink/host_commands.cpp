@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/retry_wait.h"
 #include "common/temp_folder.h"
+#include "common/text_lines.h"
 #include "hostlink/ipc_client.h"
 #include "platform/platform.h"
 
@@ -20,25 +21,6 @@ RetryWaitSeam g_hostWait;
 void hostWait(std::chrono::milliseconds pause)
 {
     g_hostWait.wait(pause);
-}
-
-// Lines as a text file list reads them: CR LF, LF or CR end a line; a final line end adds no empty line.
-std::vector<std::string> splitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
-    }
-    return lines;
 }
 
 // Parts of an answer split at #8; a trailing separator adds no empty part, an empty text has no parts.

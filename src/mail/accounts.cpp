@@ -6,6 +6,7 @@
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 #include "common/retry_wait.h"
 #include "common/temp_folder.h"
 #include "common/unique_name.h"
@@ -154,10 +155,8 @@ TACC& TAccounts::add(const TACC& account)
 
 std::string TAccountsEx::AccountsFolder(std::string_view databasePath)
 {
-    std::string folder(databasePath);
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    folder += kAccountsFolderName;
+    // Kalmora names the folder in its own (Windows) form; the path conversion makes it a path of this system.
+    std::string folder = withWindowsFolderEnd(databasePath) + kAccountsFolderName;
     std::error_code ignored; // a folder that cannot be made shows as a missing list
     fs::create_directories(pathFromCp1252(folder), ignored);
     return folder;

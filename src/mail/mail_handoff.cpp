@@ -23,9 +23,6 @@ RetryWaitSeam g_mailWait;
 constexpr int kCopyTries = 10;
 constexpr std::chrono::milliseconds kCopyPause{100};
 
-const char* const kMonthNames[] = {"Januar", "Februar", "M\xe4rz",   "April",   "Mai",      "Juni",
-                                   "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-
 // One message on a new client; true when a complete answer came back (its content is not read).
 bool requestAnswered(const IMessageData& message)
 {
@@ -102,9 +99,8 @@ std::string mailMessageId(TDateTime now)
 std::string xrechnungMailText(std::string_view buyerReference, TDateTime now)
 {
     const DateParts p = decodeDateTime(now);
-    const char* month = p.month >= 1 && p.month <= 12 ? kMonthNames[p.month - 1] : "";
     return std::string(buyerReference) + " XRechnung " + std::to_string(p.hour) + ":" + std::to_string(p.minute) + " " +
-           std::to_string(p.day) + ". " + month;
+           std::to_string(p.day) + ". " + germanMonthName(p.month);
 }
 
 std::string stripMarkup(std::string_view text)

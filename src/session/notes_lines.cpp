@@ -5,10 +5,8 @@
 
 namespace {
 
-// Windows-1252 names, Monday first; "M\xe4rz" is "März".
+// Monday first.
 constexpr const char* kDayNames[] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
-constexpr const char* kMonthNames[] = {"Januar", "Februar", "M\xe4rz",   "April",   "Mai",      "Juni",
-                                       "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
 
 std::string twoDigits(int value)
 {
@@ -27,7 +25,7 @@ std::string longDateText(TDateTime value)
     // Day 0 (30 December 1899) was a Saturday.
     const auto days = static_cast<long long>(std::floor(dateOnly(value)));
     const auto weekday = static_cast<std::size_t>(((days + 5) % 7 + 7) % 7); // 0 = Monday
-    return std::string(kDayNames[weekday]) + ", " + std::to_string(parts.day) + ". " + kMonthNames[parts.month - 1] +
+    return std::string(kDayNames[weekday]) + ", " + std::to_string(parts.day) + ". " + germanMonthName(parts.month) +
            ' ' + std::to_string(parts.year);
 }
 

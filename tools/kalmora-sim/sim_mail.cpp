@@ -17,31 +17,26 @@
 #include "mail/mail_handoff.h"
 #include "mail/mail_settings.h"
 #include "sim_files.h"
+#include "writer/attachments_block.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The largest attachment the stand-in takes (Kalmora's mail program has a limit too).
-constexpr std::uintmax_t kMaxAttachmentBytes = 64ull * 1024 * 1024;
+constexpr std::uintmax_t kMaxMailAttachmentBytes = 64ull * 1024 * 1024;
 
+// Base64 in lines of lineLength characters (0: one line) joined by CR LF, as MIME bodies carry it.
 std::string base64(std::string_view bytes, std::size_t lineLength)
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string encoded = Base64Encode(bytes);
+    if (lineLength == 0)
+        return encoded;
     std::string out;
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
-        column += 4;
-        if (lineLength > 0 && column >= lineLength && i + 3 < bytes.size()) {
+    for (std::size_t start = 0; start < encoded.size(); start += lineLength) {
+        if (start > 0)
             out += "\r\n";
-            column = 0;
-        }
+        out.append(encoded, start, lineLength);
     }
     return out;
 }
@@ -237,7 +232,7 @@ fs::path SimMailService::deliver(IMessageData& request)
     if (!attachment.empty()) {
         const fs::path path = pathFromCp1252(attachment);
         std::error_code error;
-        if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxAttachmentBytes)
+        if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxMailAttachmentBytes)
             throw EKMError("Der Anhang \"" + attachment + "\" kann nicht gelesen werden.");
         const std::optional<std::string> bytes = readFileBytes(path);
         if (!bytes)
