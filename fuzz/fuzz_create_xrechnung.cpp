@@ -57,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TSelfSetup seller = goodRecords().seller;
     TCustomerSetup customer = goodRecords().customer;
-    resetXMLExceptionChecks();
-    billingTable().clear();
-    InvoiceNumberPrefixLength().clear();
+    resetPerOrderState();
     RegisterSetupProviders([&] { return &seller; }, [&] { return &customer; });
 
     TKMJSONObject order;

@@ -80,15 +80,6 @@ struct BillingState
     }
 };
 
-void resetPerOrderState()
-{
-    ResetCurrentOrderDocument();
-    resetXMLExceptionChecks();
-    billingTable().clear();
-    InvoiceNumberPrefixLength().clear();
-    AdvancePayment() = TAdvancePayment{};
-}
-
 } // namespace
 
 OrderSession::OrderSession()

@@ -8,9 +8,11 @@
 #include "model/settings.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
+#include "writer/check_table.h"
 #include "writer/code_tables.h"
 #include "writer/header_block.h"
 #include "writer/invoice_lines.h"
+#include "writer/invoice_number.h"
 #include "writer/parties_block.h"
 #include "writer/tax_totals.h"
 #include "writer/text_rules.h"
@@ -130,4 +132,13 @@ std::string InvoiceFileName(const TKMJSONObject& order)
         if (c == ' ')
             c = '-';
     return SafeFileName(cp1252LowerCase(name));
+}
+
+void resetPerOrderState()
+{
+    ResetCurrentOrderDocument();
+    resetXMLExceptionChecks();
+    billingTable().clear();
+    InvoiceNumberPrefixLength().clear();
+    AdvancePayment() = TAdvancePayment{};
 }

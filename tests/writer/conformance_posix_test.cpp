@@ -146,7 +146,7 @@ protected:
     {
         const auto file = m_folder.path() / (name + ".xml");
         std::ofstream(file, std::ios::binary) << fileText(generate());
-        resetProcessState();
+        resetPerOrderState();
         return file;
     }
 };

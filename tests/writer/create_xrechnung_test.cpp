@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "writer/frame_fixture.h"
+#include "writer/invoice_number.h"
+#include "writer/tax_totals.h"
 
 namespace {
 
@@ -232,6 +234,25 @@ TEST_F(CreateXRechnungTest, BillingDataAddsReferencesAndDropsTheNumberPrefix)
                         "<cbc:AllowanceChargeReason>Vorausgegangene Rechnungen 2024-0090 [01.02.2024]"
                         "</cbc:AllowanceChargeReason>"),
               lines.end());
+}
+
+TEST_F(CreateXRechnungTest, ThePerOrderStateOfOneOrderDoesNotReachTheNext)
+{
+    loadOrderText(CurrentOrderDocument(), m_folder.path(), m_orderCount,
+                  orderJson(R"("NettoPrices":true)", kOrderKeys, kAddressKeys, {kTaxedPart}));
+    ASSERT_TRUE(CurrentOrderDocument().IsValid());
+    billingTable().push_back(BillingRow{});
+    InvoiceNumberPrefixLength() = "3";
+    AdvancePayment().AdvanceGross = 119;
+    XMLExceptionChecks()[kSlotBuyerReference].Msg = "changed";
+
+    resetPerOrderState();
+
+    EXPECT_FALSE(CurrentOrderDocument().IsValid());
+    EXPECT_TRUE(billingTable().empty());
+    EXPECT_EQ(InvoiceNumberPrefixLength(), "");
+    EXPECT_EQ(AdvancePayment().AdvanceGross, 0);
+    EXPECT_NE(XMLExceptionChecks()[kSlotBuyerReference].Msg, "changed");
 }
 
 TEST_F(CreateXRechnungTest, AVanishedAttachmentIsDroppedFromTheCustomerRecord)

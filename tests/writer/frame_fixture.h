@@ -42,7 +42,7 @@ protected:
 
     void SetUp() override
     {
-        resetProcessState();
+        resetPerOrderState();
         m_seller.AdressStreetName = "Hauptstra\xdf"
                                     "e 5";
         m_seller.AdressCityName = "Berlin";
@@ -67,15 +67,8 @@ protected:
 
     void TearDown() override
     {
-        resetProcessState();
+        resetPerOrderState();
         RegisterSetupProviders({}, {});
-    }
-
-    static void resetProcessState()
-    {
-        resetXMLExceptionChecks();
-        billingTable().clear();
-        InvoiceNumberPrefixLength().clear();
     }
 
     // Loads {<root>,"Order":[{<orderKeys>,"Adress":[{<addressKeys>}],"Parts":[<parts>]}]}.
