@@ -19,6 +19,7 @@
 #include "preview/preview_html.h"
 #include "preview/preview_reader.h"
 #include "preview/ubl_factory.h"
+#include "session/order_session.h"
 
 namespace {
 
@@ -254,6 +255,30 @@ INSTANTIATE_TEST_SUITE_P(WriterGoldenFiles, OwnFileTest,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The invoice of each example order as the session would write it now, read back with the preview's reader.
+class OwnOrderTest : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(OwnOrderTest, everyValueOfTheSessionsInvoiceIsOnThePage)
+{
+    ScratchFolder folder;
+    const fs::path database = folder.path() / "db";
+    fs::copy(fs::path(XR_SOURCE_DIR) / "examples" / "database", database, fs::copy_options::recursive);
+    OrderSession session;
+    session.loadFromFiles(database.string(), fs::path(XR_SOURCE_DIR) / "examples" / "orders" /
+                                                 ("order-" + std::to_string(GetParam()) + ".json"));
+    std::string xml;
+    const GenerateOutcome outcome = session.previewInvoice(xml);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_FALSE(fs::exists(session.invoiceFile()));
+    const PreviewInvoice invoice = readPreviewText(xml);
+    EXPECT_FALSE(invoice.lines.empty());
+    expectEveryValueOnPage(xml, previewHtml(invoice));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExampleOrders, OwnOrderTest, testing::Values(1001, 1002, 1003, 1004, 1005));
 
 // --- forms of the page ------------------------------------------------------------------------------------
 
