@@ -72,7 +72,7 @@ public:
         if (!m_blockOpen) {
             if (!m_blockTitle.empty())
                 heading("h3", m_blockTitle);
-            m_out += "<table class=\"grid\" cellspacing=\"0\" cellpadding=\"3\">\n";
+            m_out += "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">\n";
             m_blockOpen = true;
         }
         m_out += "<tr><td class=\"label\">";
@@ -201,9 +201,10 @@ void overview(Page& page, const PreviewInvoice& inv, const std::string& cur)
 
     if (!inv.taxSubtotals.empty()) {
         page.heading("h3", "Aufschlüsselung der Umsatzsteuer");
-        page.raw("<table class=\"grid\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr><th>Kategorie</th>"
-                 "<th class=\"num\">Satz</th><th class=\"num\">Nettobetrag</th><th class=\"num\">Steuerbetrag</th>"
-                 "<th>Befreiungsgrund</th></tr></thead>\n");
+        page.raw(
+            "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr><th>Kategorie</th>"
+            "<th class=\"num\">Satz</th><th class=\"num\">Nettobetrag</th><th class=\"num\">Steuerbetrag</th>"
+            "<th>Befreiungsgrund</th></tr></thead>\n");
         for (const auto& subtotal : inv.taxSubtotals) {
             page.raw("<tr>");
             page.cell(taxCategoryText(subtotal.category));
@@ -255,9 +256,10 @@ void overview(Page& page, const PreviewInvoice& inv, const std::string& cur)
 
     page.heading("h3", "Positionen");
     // The header row of this table repeats on every page of the PDF.
-    page.raw("<table class=\"grid positions\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr><th>Pos.</th>"
-             "<th>Bezeichnung</th><th class=\"num\">Menge</th><th>Einheit</th><th class=\"num\">Preis</th>"
-             "<th class=\"num\">Nettobetrag</th><th class=\"num\">USt.</th></tr></thead>\n");
+    page.raw(
+        "<table class=\"grid positions\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr><th>Pos.</th>"
+        "<th>Bezeichnung</th><th class=\"num\">Menge</th><th>Einheit</th><th class=\"num\">Preis</th>"
+        "<th class=\"num\">Nettobetrag</th><th class=\"num\">USt.</th></tr></thead>\n");
     for (const auto& line : inv.lines) {
         page.raw("<tr>");
         page.cell(std::string(static_cast<std::size_t>(line.level) * 2, ' ') + (line.level > 0 ? "↳ " : "") + line.id);
