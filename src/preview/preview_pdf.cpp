@@ -55,21 +55,22 @@ std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& o
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("XRechnung-Vorschau"));
 
-        QTextDocument document;
-        document.documentLayout()->setPaintDevice(&writer);
+        // The page size and the fonts are set before the page is read, so the document is laid out once.
+        const QRectF paper = writer.pageLayout().paintRectPixels(kResolution);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(9.0);
-        document.setDefaultFont(font);
-        document.setHtml(QString::fromStdString(previewHtml(invoice)));
-        repeatPositionsHeader(document);
-
-        const QRectF paper = writer.pageLayout().paintRectPixels(kResolution);
         QFont footerFont(font);
         footerFont.setPointSizeF(7.5);
         const QFontMetricsF footerMetrics(footerFont, &writer);
         const qreal footerHeight = footerMetrics.height() * 2.0;
         const QSizeF body(paper.width(), paper.height() - footerHeight);
+
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        document.setDefaultFont(font);
         document.setPageSize(body);
+        document.setHtml(QString::fromStdString(previewHtml(invoice)));
+        repeatPositionsHeader(document);
         const int pages = document.pageCount();
 
         const QString footerLeft = QString::fromStdString(options.invoiceFileName) +

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/scratch_folder.h"
 #include "preview/preview_codes.h"
@@ -63,10 +64,17 @@ protected:
         return readFile(out);
     }
 
-    std::string pageText(const fs::path& pdf, int page)
+    // The text of every page (pdftotext ends each page with a form feed).
+    std::vector<std::string> pageTexts(const fs::path& pdf)
     {
-        const std::string number = std::to_string(page);
-        return tool("pdftotext -layout -f " + number + " -l " + number + " " + quoted(pdf) + " -");
+        const std::string text = tool("pdftotext -layout " + quoted(pdf) + " -");
+        std::vector<std::string> pages;
+        std::size_t start = 0;
+        for (std::size_t end = text.find('\f'); end != std::string::npos; end = text.find('\f', start)) {
+            pages.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return pages;
     }
 
     int pageCount(const fs::path& pdf)
@@ -85,20 +93,22 @@ TEST_F(PreviewPdfTest, threeHundredPositionsSpanPagesWithTheHeaderOnEach)
     EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
     const int pages = pageCount(pdf);
     ASSERT_GT(pages, 5);
+    const std::vector<std::string> texts = pageTexts(pdf);
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(pages));
 
     // The positions table ends on the page that shows its last row first.
     int lastPositionsPage = 0;
     for (int page = 1; page <= pages && lastPositionsPage == 0; ++page)
-        if (pageText(pdf, page).find("Artikel 300") != std::string::npos)
+        if (texts[static_cast<std::size_t>(page - 1)].find("Artikel 300") != std::string::npos)
             lastPositionsPage = page;
     ASSERT_GT(lastPositionsPage, 2);
     for (int page = 1; page <= lastPositionsPage; ++page) {
-        const std::string text = pageText(pdf, page);
+        const std::string& text = texts[static_cast<std::size_t>(page - 1)];
         EXPECT_NE(text.find("Pos."), std::string::npos) << "no table header on page " << page;
         EXPECT_NE(text.find("Nettobetrag"), std::string::npos) << "no table header on page " << page;
     }
     for (int page = 1; page <= pages; ++page) {
-        const std::string text = pageText(pdf, page);
+        const std::string& text = texts[static_cast<std::size_t>(page - 1)];
         EXPECT_NE(text.find("Seite " + std::to_string(page) + " von " + std::to_string(pages)), std::string::npos)
             << "page " << page;
         EXPECT_NE(text.find("xrechnung-re-2026-0815.xml"), std::string::npos) << "page " << page;
