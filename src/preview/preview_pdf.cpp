@@ -71,6 +71,9 @@ std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& o
         document.setPageSize(body);
         document.setHtml(QString::fromStdString(previewHtml(invoice)));
         repeatPositionsHeader(document);
+        // Laid out afresh as a whole: the layout made while the page was read leaves some blocks after a table
+        // that spans pages without a height.
+        document.markContentsDirty(0, document.characterCount());
         const int pages = document.pageCount();
 
         const QString footerLeft = QString::fromStdString(options.invoiceFileName) +
