@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -147,10 +148,9 @@ void BM_KeystrokeFieldCheck(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeFieldCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The generate step of an order with 100 positions: settings saved, the writer, the file and its companions.
-void BM_Generate100Positions(benchmark::State& state)
+// An order of 100 positions in the stand-in's database, made from its sample order 43.
+fs::path hundredPositionOrder(const Stand& stand)
 {
-    Stand& stand = Stand::get();
     const fs::path sample = stand.database / "orders" / "43.json";
     std::ifstream in(sample, std::ios::binary);
     std::string order{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -170,7 +170,14 @@ void BM_Generate100Positions(benchmark::State& state)
     order += "]}]}";
     const fs::path orderFile = stand.database / "order-100.json";
     std::ofstream(orderFile, std::ios::binary) << order;
+    return orderFile;
+}
 
+// The generate step of an order with 100 positions: settings saved, the writer, the file and its companions.
+void BM_Generate100Positions(benchmark::State& state)
+{
+    Stand& stand = Stand::get();
+    const fs::path orderFile = hundredPositionOrder(stand);
     OrderSession session;
     session.loadFromFiles(stand.database.string(), orderFile);
     for (auto _ : state) {
@@ -184,5 +191,31 @@ void BM_Generate100Positions(benchmark::State& state)
     state.counters["file_KB"] = static_cast<double>(fs::file_size(session.invoiceFile())) / 1e3;
 }
 BENCHMARK(BM_Generate100Positions)->Unit(benchmark::kMillisecond);
+
+// A click on the tab "Vorschau" over an order of 100 positions until the page is painted: the form into the
+// records, the writer in memory, the reader, the HTML page and its layout in the window.
+void BM_PreviewTab100Positions(benchmark::State& state)
+{
+    Stand& stand = Stand::get();
+    const fs::path orderFile = hundredPositionOrder(stand);
+    OrderSession session;
+    TAttachmentsFrm window(session, [&](OrderSession& s) { s.loadFromFiles(stand.database.string(), orderFile); });
+    window.show();
+    if (!waitForLoad(window)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    auto* invoiceTab = window.findChild<QPushButton*>(QStringLiteral("FTabXRechnung"));
+    auto* previewTab = window.findChild<QPushButton*>(QStringLiteral("FTabPreview"));
+    for (auto _ : state) {
+        invoiceTab->click();
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        previewTab->click();
+        window.repaint();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_PreviewTab100Positions)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

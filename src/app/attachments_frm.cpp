@@ -23,11 +23,13 @@
 #include "app/file_handoff.h"
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
+#include "app/preview_page.h"
 #include "app/record_clipboard.h"
 #include "app/text_drop.h"
 #include "common/file_routines.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
+#include "preview/preview_reader.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
@@ -143,6 +145,8 @@ TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* 
     m_ownDataPage = new OwnDataPage(m_pages);
     m_pages->addWidget(m_invoicePage);
     m_pages->addWidget(m_ownDataPage);
+    m_previewPage = new PreviewPage(m_pages);
+    m_pages->addWidget(m_previewPage);
     layout->addWidget(m_pages, 1);
     buildBottomBar(layout);
 
@@ -165,8 +169,10 @@ void TAttachmentsFrm::buildTabRow(QVBoxLayout* layout)
     m_tabInvoice->setObjectName(QStringLiteral("FTabXRechnung"));
     m_tabOwnData = new QPushButton(QStringLiteral("Ihre Daten"), this);
     m_tabOwnData->setObjectName(QStringLiteral("FTabSelf"));
+    m_tabPreview = new QPushButton(QStringLiteral("Vorschau"), this);
+    m_tabPreview->setObjectName(QStringLiteral("FTabPreview"));
     auto* tabs = new QButtonGroup(this);
-    for (QPushButton* tab : {m_tabInvoice, m_tabOwnData}) {
+    for (QPushButton* tab : {m_tabInvoice, m_tabOwnData, m_tabPreview}) {
         tab->setCheckable(true);
         tab->setFlat(true);
         tab->setMinimumWidth(100);
@@ -179,8 +185,9 @@ void TAttachmentsFrm::buildTabRow(QVBoxLayout* layout)
     m_tabInvoice->setChecked(true);
     connect(m_tabInvoice, &QPushButton::clicked, this, [this] { showPage(0); });
     connect(m_tabOwnData, &QPushButton::clicked, this, [this] { showPage(1); });
+    connect(m_tabPreview, &QPushButton::clicked, this, [this] { showPage(2); });
 
-    // The hint panel beside the tabs, 30 pixels right of the second one, to the window's right edge.
+    // The hint panel beside the tabs, 30 pixels right of the last one, to the window's right edge.
     row->addSpacing(30);
     m_hintLabel = new HtmlLabel(QString::fromUtf8(kHintText), this);
     m_hintLabel->setObjectName(QStringLiteral("HLHint"));
@@ -258,6 +265,7 @@ void TAttachmentsFrm::wireControls()
     connect(m_invoicePage->header, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::onHeaderAnchor);
     connect(m_fileLabel, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::onFileLabelAnchor);
     connect(m_aboutLink, &HtmlLabel::anchorClicked, this, &TAttachmentsFrm::showAbout);
+    connect(m_previewPage, &PreviewPage::fieldRequested, this, &TAttachmentsFrm::showFieldOfSlot);
     connect(m_mail, &QCheckBox::toggled, this, [this](bool ticked) {
         m_generate->setText(ticked ? QStringLiteral("XRechnung senden") : QStringLiteral("XRechnung erzeugen"));
     });
@@ -449,8 +457,54 @@ void TAttachmentsFrm::showErrorLabel()
 
 void TAttachmentsFrm::showPage(int index)
 {
+    // The preview is made afresh whenever its page is shown.
+    if (index == 2)
+        refreshPreview();
     m_pages->setCurrentIndex(index);
-    (index == 0 ? m_tabInvoice : m_tabOwnData)->setChecked(true);
+    (index == 0 ? m_tabInvoice : index == 1 ? m_tabOwnData : m_tabPreview)->setChecked(true);
+}
+
+void TAttachmentsFrm::refreshPreview()
+{
+    if (!m_session.isLoaded()) {
+        m_previewPage->showRefusal(QStringLiteral("Der Auftrag ist noch nicht geladen."), -1);
+        return;
+    }
+    // A character the file cannot hold is shown as the generate step would refuse it.
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
+        const QString outside = charactersOutsideCp1252(controlText(slotControl(slot)));
+        if (!outside.isEmpty()) {
+            m_previewMessage = QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside;
+            m_previewPage->showRefusal(m_previewMessage, slot);
+            return;
+        }
+    }
+    storeFormValues(m_session.form());
+    std::string text;
+    const GenerateOutcome outcome = m_session.previewInvoice(text);
+    if (!outcome.ok) {
+        m_previewMessage = qStringFromCp1252(outcome.message);
+        m_previewPage->showRefusal(m_previewMessage, slotControl(outcome.slot) ? outcome.slot : -1);
+        return;
+    }
+    try {
+        m_previewPage->showInvoice(readPreviewText(text), pathText(m_session.invoiceFile().filename()));
+    } catch (const std::exception& error) {
+        m_previewMessage = qStringFromCp1252(error.what());
+        m_previewPage->showRefusal(m_previewMessage, -1);
+    }
+}
+
+void TAttachmentsFrm::showFieldOfSlot(int slot)
+{
+    QWidget* control = slotControl(slot);
+    if (!control)
+        return;
+    // Marking the field is no change of the invoice: the edit state stays.
+    const EditState state = m_state;
+    markField(slot, cp1252FromQString(m_previewMessage), control, true);
+    m_state = state;
+    showErrorLabel();
 }
 
 bool TAttachmentsFrm::refuseCharactersOutsideCp1252()

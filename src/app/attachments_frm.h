@@ -11,6 +11,7 @@
 class HtmlLabel;
 class InvoicePage;
 class OwnDataPage;
+class PreviewPage;
 class OrderSession;
 enum class ReloadOutcome;
 class QCheckBox;
@@ -89,6 +90,8 @@ private:
     void onFileLabelAnchor(const QString& anchor);
     void showAbout();
     void showPage(int index);
+    void refreshPreview();
+    void showFieldOfSlot(int slot);
     void bringToFront();
 
     OrderSession& m_session;
@@ -102,8 +105,11 @@ private:
     QStackedWidget* m_pages;
     InvoicePage* m_invoicePage;
     OwnDataPage* m_ownDataPage;
+    PreviewPage* m_previewPage;
     QPushButton* m_tabInvoice;
     QPushButton* m_tabOwnData;
+    QPushButton* m_tabPreview;
+    QString m_previewMessage; // the writer's refusal the preview shows
     HtmlLabel* m_hintLabel;
     HtmlLabel* m_aboutLink;
     HtmlLabel* m_fileLabel;

@@ -322,6 +322,27 @@ GenerateOutcome OrderSession::generateTo(const fs::path& out)
     return outcome;
 }
 
+GenerateOutcome OrderSession::previewInvoice(std::string& invoiceText)
+{
+    if (!m_loaded)
+        return {};
+    // The writer and its checks (through the setup providers) read the session's records: the form goes into
+    // them for this one run, and their values come back afterwards.
+    const TSelfSetup seller = m_seller;
+    const TCustomerSetup customer = m_customer;
+    GenerateOutcome outcome;
+    try {
+        storeFormIntoRecord(m_form, m_customer);
+        storeFormIntoSeller(m_form, m_seller);
+        outcome = runWriter(invoiceText);
+    } catch (const std::exception& error) {
+        outcome = GenerateOutcome{false, {}, -1, error.what()};
+    }
+    m_seller = seller;
+    m_customer = customer;
+    return outcome;
+}
+
 fs::path OrderSession::customerEMailFile() const
 {
     const std::string orderId = m_loaded ? (*CurrentOrderDocument().Order())["ID"].AsText() : std::string();

@@ -67,6 +67,9 @@ public:
     GenerateOutcome generate();
     // The writer alone, its file written to out; no other file is touched. Never raises.
     GenerateOutcome generateTo(const std::filesystem::path& out);
+    // The invoice the generate step would write now, from the current form, into invoiceText (UTF-8) only:
+    // no file is written and the records keep their values. Never raises.
+    GenerateOutcome previewInvoice(std::string& invoiceText);
     // The customer e-mail settings file for the form's Leitweg-ID (by the cleaned Leitweg-ID, else per order).
     [[nodiscard]] std::filesystem::path customerEMailFile() const;
     // Ends a generate run: the "Zuletzt erzeugt: " line (and "Email senden: " when customerEMailFile is given

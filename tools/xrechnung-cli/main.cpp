@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console_text.h"
+#include "preview_command.h"
 #include "session/order_session.h"
 
 namespace {
@@ -97,9 +98,11 @@ int run(const Arguments& arguments)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << kUsage;
+        std::cout << kUsage << previewUsage();
         return 0;
     }
+    if (const auto previewExit = runPreviewCommand(argc, argv))
+        return *previewExit;
     const auto arguments = parseArguments(argc, argv);
     if (!arguments) {
         std::cerr << kUsage;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "preview/preview_model.h"
+
+struct PreviewHtmlOptions
+{
+    // When set, an embedded attachment that is not damaged is a link to this prefix + its index in
+    // PreviewInvoice::attachments (the editor opens it); otherwise the page has no links at all.
+    std::string attachmentLinkPrefix;
+};
+
+// The invoice as one self-contained German HTML page (UTF-8; inline CSS, no script, no outside resource) in
+// the sections "Übersicht", "Details", "Zusätze" and "Anlagen". Every value of the model appears on it, every
+// text escaped. The positions table is the first table with the class "positions".
+[[nodiscard]] std::string previewHtml(const PreviewInvoice& invoice, const PreviewHtmlOptions& options = {});
+
+// text with &, <, >, " and ' escaped and line breaks as <br>.
+[[nodiscard]] std::string htmlEscape(const std::string& text);

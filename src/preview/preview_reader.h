@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "preview/preview_model.h"
+
+// Reads an XRechnung in the UBL syntax (an Invoice or a CreditNote of UBL 2.1) into the preview model, with
+// Qt's stream reader. A document type declaration is refused before anything of it is used, so neither
+// internal entities (billion laughs) nor external ones are ever expanded or fetched. Raises EKMError with a
+// German message (Windows-1252) that names what the input is: no XML, a CII invoice, another XML document,
+// a file above the size limit.
+
+// Files larger than this are refused before they are read. The largest XRechnung the portals of the
+// public buyers accept is far smaller; the limit leaves room for embedded attachments.
+inline constexpr std::uintmax_t kPreviewMaxFileSize = 32u * 1024u * 1024u;
+
+[[nodiscard]] PreviewInvoice readPreviewFile(const std::filesystem::path& file);
+[[nodiscard]] PreviewInvoice readPreviewText(std::string_view xml);
