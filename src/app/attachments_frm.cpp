@@ -193,12 +193,11 @@ void TAttachmentsFrm::buildTabRow(QVBoxLayout* layout)
     m_hintLabel->setObjectName(QStringLiteral("HLHint"));
     // A long order name is cut at the panel's end instead of pushing "Über" out of the window.
     m_hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_hintLabel->setContentsMargins(0, 3, 0, 0); // as "Über" beside it: room for a capital umlaut's dots
+    m_hintLabel->setContentsMargins(0, 3, 0, 0); // the panel stands a little below the tabs' top
     row->addWidget(m_hintLabel, 1);
     m_aboutLink = new HtmlLabel(QString::fromUtf8("<A href=\"x\">Über</A> "), this);
     m_aboutLink->setObjectName(QStringLiteral("HLAbout"));
-    // Room above the text, so the dots of a capital umlaut are not cut off at the label's edge.
-    m_aboutLink->setContentsMargins(0, 3, 0, 0);
+    m_aboutLink->setContentsMargins(0, 3, 0, 0); // in line with the hint
     row->addWidget(m_aboutLink);
     layout->addLayout(row);
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -66,7 +67,9 @@ TSetupMail::TSetupMail(SendDialogValues values, QWidget* parent) : QDialog(paren
     m_advice->setWordWrap(true);
     m_advice->setMargin(6);
     m_advice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_advice->setGeometry(0, 0, kClientWidth, kAdviceHeight);
+    // 48 pixels high, or higher where its text needs more: the label sizes itself to its text. It lies beneath
+    // the fields, which paint no background, so its last line shows through their empty top.
+    m_advice->setGeometry(0, 0, kClientWidth, std::max(kAdviceHeight, m_advice->heightForWidth(kClientWidth)));
 
     auto* middle = new QWidget(this);
     middle->setGeometry(0, kAdviceHeight, kClientWidth, kClientHeight - kAdviceHeight - kBottomBarHeight);

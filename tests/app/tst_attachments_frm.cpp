@@ -10,6 +10,7 @@
 #include "app/field_slots.h"
 #include "app/record_clipboard.h"
 #include "editor_fixture.h"
+#include "support/label_ink.h"
 #include "support/qt_screenshot.h"
 #include "ui/html_label.h"
 #include "ui/text_codec.h"
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void pasteWithoutOrderDataChangesNothing();
     void loadFailureShowsItsMessageAndCloses();
     void fileLabelAndAboutLinks();
+    void labelsShowTheirUmlautsWhole_data();
+    void labelsShowTheirUmlautsWhole();
     void screenshots();
 };
 
@@ -361,6 +364,38 @@ void TestAttachmentsFrm::fileLabelAndAboutLinks()
     QVERIFY(!boxes[1].error);
 }
 
+void TestAttachmentsFrm::labelsShowTheirUmlautsWhole_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("withoutUmlauts");
+    QTest::addColumn<int>("umlauts");
+
+    QTest::newRow("about link") << "HLAbout"
+                                << "<A href=\"x\">Uber</A> " << 1;
+    QTest::newRow("attachment header") << "HLAttachments"
+                                       << "Anhange:" << 1;
+}
+
+void TestAttachmentsFrm::labelsShowTheirUmlautsWhole()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, withoutUmlauts);
+    QFETCH(int, umlauts);
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    auto* shown = f.child<HtmlLabel>(label);
+    QVERIFY(shown);
+    // The same label without the umlauts, in the same place of its own: its grab differs by the dots alone.
+    HtmlLabel twin(withoutUmlauts, nullptr);
+    twin.setFont(shown->font());
+    twin.setPalette(shown->palette());
+    twin.setAutoFillBackground(true);
+    twin.setContentsMargins(shown->contentsMargins());
+    twin.setAlignment(shown->alignment());
+    twin.resize(shown->size());
+    QCOMPARE_GE(markPixels(*shown, twin), 2 * umlauts);
+}
+
 void TestAttachmentsFrm::screenshots()
 {
     if (qEnvironmentVariableIsEmpty("XR_SCREENSHOT_DIR"))
@@ -368,6 +403,7 @@ void TestAttachmentsFrm::screenshots()
     EditorFixture f;
     QVERIFY(f.showLoaded());
     saveScreenshot(*f.window, "editor-page-xrechnung");
+    saveScreenshot(*f.child<QWidget>("HLHeader"), "editor-header");
     f.child<QPushButton>("FTabSelf")->click();
     saveScreenshot(*f.window, "editor-page-ihre-daten");
 }

@@ -9,12 +9,14 @@
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
 #include "ui/question_dialog.h"
+#include "ui/window_font.h"
 
 // The message and question boxes: their look, their keys, the darkened window beneath and the answer seam.
 class TestMessageBoxes : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void queuedAnswersAreRecorded();
@@ -32,6 +34,12 @@ private:
 
     QWidget* m_window = nullptr;
 };
+
+void TestMessageBoxes::initTestCase()
+{
+    // The boxes in their own font, as the program shows them.
+    registerWindowFont();
+}
 
 void TestMessageBoxes::init()
 {

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void fillShowsTheStoredChoice();
+    void adviceShowsAllItsLines();
     void sendButtonRule_data();
     void sendButtonRule();
     void escapeCancelsAndSavesNothing();
@@ -149,6 +150,16 @@ void TestSetupMail::fillShowsTheStoredChoice()
     QVERIFY(sendButton(*dialog)->isEnabled());
     QTest::qWait(50);
     saveScreenshot(*dialog, "send-dialog");
+}
+
+void TestSetupMail::adviceShowsAllItsLines()
+{
+    TSetupMail dialog(values());
+    const auto* advice = dialog.findChild<HtmlLabel*>("HTMLabelWeb");
+    QVERIFY(advice);
+    QCOMPARE_GE(advice->height(), 48);
+    // High enough for all its lines and their margins: none is cut off at its lower edge.
+    QCOMPARE_GE(advice->height(), advice->heightForWidth(advice->width()));
 }
 
 void TestSetupMail::sendButtonRule_data()
