@@ -154,7 +154,7 @@ TEST_F(OrderSessionHostTest, ADatabaseFolderNameOutsideWindows1252IsRefusedWithT
     } catch (const EKMError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Der Datenbankordner " + m_temp.path().string() +
-                      "/?mega kann nicht benutzt werden: sein Name enth\xe4lt Zeichen au\xdf"
+                      "/?mega/ kann nicht benutzt werden: sein Name enth\xe4lt Zeichen au\xdf"
                       "erhalb von Windows-1252 (hier als ? gezeigt). Benennen Sie den Ordner um.");
     }
     EXPECT_FALSE(session.isLoaded());
