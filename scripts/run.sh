@@ -12,7 +12,7 @@ work=build/run-example
 rm -rf "$work"
 mkdir -p "$work"
 cp -r examples/database "$work/database"
-file=$(build/dev/tools/xrechnung-cli/xrechnung-cli --db "$work/database" --order examples/orders/order-1001.json)
+file=$(build/dev/tools/xrechnung-cli/xrechnung-cli --db "$work/database" --order examples/orders/order-1001.json --prefix-length 0)
 echo "XRechnung of the sample order 1001 (examples/orders/order-1001.json):"
 echo "  $(realpath "$file")"
 

@@ -124,6 +124,10 @@ bool saveFileBytes(const fs::path& path, std::string_view bytes)
 {
     if (hasNul(path))
         return false;
+    // A folder in the file's place never goes away by itself: no reason to wait for it.
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return false;
     // Another program (a virus scanner, the file manager, Kalmora) may hold the file for a moment.
     for (int attempt = 1;; ++attempt) {
         if (writeOnce(path, bytes))

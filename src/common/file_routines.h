@@ -17,7 +17,8 @@
 
 // Every routine below refuses a path with a NUL character at once (it would name another file).
 
-// Writes the bytes to the file, creating missing folders; up to 100 tries, 100 ms apart. The bytes go into a
+// Writes the bytes to the file, creating missing folders; up to 100 tries, 100 ms apart (none more when a
+// folder stands in the file's place). The bytes go into a
 // new file beside it that then replaces it: a symbolic link of that name is replaced by the file, never
 // followed, and a crash never leaves half a file.
 [[nodiscard]] bool saveFileBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -52,9 +52,36 @@ bool isContainer(TJSONKind kind)
     return kind == TJSONKind::Object || kind == TJSONKind::Array;
 }
 
+// The kind of a value as the messages name it.
+const char* kindWord(TJSONKind kind)
+{
+    switch (kind) {
+    case TJSONKind::Empty:
+        return "leer";
+    case TJSONKind::Null:
+        return "null";
+    case TJSONKind::Text:
+        return "Text";
+    case TJSONKind::Number:
+        return "Zahl";
+    case TJSONKind::Boolean:
+        return "Wahrheitswert";
+    case TJSONKind::Object:
+        return "Objekt";
+    case TJSONKind::Array:
+        return "Liste";
+    }
+    return "unbekannt";
+}
+
+std::string conversionText(const std::string& name, TJSONKind from, TJSONKind to)
+{
+    return "Der Wert \"" + name + "\" (" + kindWord(from) + ") kann nicht als " + kindWord(to) + " gelesen werden.";
+}
+
 [[noreturn]] void raiseConversion(const std::string& name, TJSONKind from, TJSONKind to)
 {
-    throw EJSONError("Cannot convert \"" + name + "\" from " + JSONKindName(from) + " to " + JSONKindName(to));
+    throw EJSONError(conversionText(name, from, to));
 }
 
 } // namespace
@@ -283,8 +310,8 @@ TJSONValue& TJSONValue::operator[](std::string_view key)
     if (Kind() == TJSONKind::Empty)
         setKind(TJSONKind::Object);
     if (Kind() != TJSONKind::Object)
-        throw EJSONError("Cannot look up \"" + std::string(key) + "\": cannot convert \"" + Name() + "\" from " +
-                         JSONKindName(Kind()) + " to object");
+        throw EJSONError("Der Schl\xfcssel \"" + std::string(key) +
+                         "\" kann nicht nachgeschlagen werden: " + conversionText(Name(), Kind(), TJSONKind::Object));
     if (TJSONValue* found = Find(key))
         return *found;
     return appendChild(key);
@@ -352,8 +379,8 @@ const TJSONValue& TJSONValue::Item(std::size_t index) const
         raiseConversion(Name(), Kind(), TJSONKind::Array);
     const std::size_t count = Count();
     if (index >= count)
-        throw EJSONError("Index " + std::to_string(index) + " out of range of array \"" + Name() + "\" with " +
-                         std::to_string(count) + " elements");
+        throw EJSONError("Eintrag " + std::to_string(index) + " fehlt in der Liste \"" + Name() + "\" mit " +
+                         std::to_string(count) + " Eintr\xe4gen.");
     return *childAt(m_payload, index);
 }
 

@@ -240,7 +240,7 @@ void TCustomerEMailSetup::Load(const std::filesystem::path& path)
     }
     const std::optional<TDateTime> value = tryIsoTextToDate(text);
     if (!value)
-        throw EJSONError("Cannot convert \"LastDateTime\" from text \"" + text + "\" to date");
+        throw EJSONError("Der Wert \"LastDateTime\" (Text \"" + text + "\") kann nicht als Datum gelesen werden.");
     LastDateTime = *value;
 }
 

@@ -1,5 +1,6 @@
 #include "session/order_session.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -51,11 +52,36 @@ void saveOrFail(const fs::path& path, const std::string& bytes)
         throw EKMError("Die Datei " + cp1252FromPath(path) + " kann nicht geschrieben werden.");
 }
 
+std::string unreadableOrderMessage(const fs::path& orderFile)
+{
+    return "Die Auftragsdatei " + cp1252FromPath(orderFile) + " enth\xe4lt keinen lesbaren Auftrag von Kalmora.";
+}
+
+// A path that names no file says so; what a file holds is judged by the load.
+void checkOrderFilePresent(const fs::path& orderFile)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(orderFile, error);
+    if (fs::is_directory(status))
+        throw EKMError("Die Auftragsdatei " + cp1252FromPath(orderFile) + " ist ein Ordner und keine Datei.");
+    if (!fs::exists(status))
+        throw EKMError("Die Auftragsdatei " + cp1252FromPath(orderFile) + " fehlt.");
+}
+
+// A folder name with characters that Windows-1252 cannot hold reaches the core with '?' in their place
+// (a character no Windows file name has), and names another folder that does not exist.
+void checkDatabaseFolderName(const std::string& databaseFolder)
+{
+    std::error_code error;
+    if (databaseFolder.find('?') != std::string::npos && !fs::is_directory(pathFromCp1252(databaseFolder), error))
+        throw EKMError(databaseFolderNameMessage(databaseFolder));
+}
+
 // The order checks of the load, after the document was read.
-void checkLoadedOrder(const TKMJSONObject& order)
+void checkLoadedOrder(const TKMJSONObject& order, const fs::path& orderFile)
 {
     if (!order.IsValid())
-        throw EKMError("Invalid JSON");
+        throw EKMError(unreadableOrderMessage(orderFile));
     if ((*order.Order())["ID"].AsInteger() <= 0)
         throw EKMError("Speichern Sie erst in Kalmora den Auftrag");
     if ((*order.Order())["PrintUID"].AsText() == "-1")
@@ -79,6 +105,42 @@ struct BillingState
         InvoiceNumberPrefixLength() = prefixLength;
     }
 };
+
+// The path with every link and "." or ".." of its existing part resolved; the path itself when that fails.
+fs::path resolvedPath(const fs::path& path)
+{
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+// Whether both paths name the same file: the same place, or (hard links) the same file of the file system.
+bool sameFile(const fs::path& a, const fs::path& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code error;
+    if (fs::equivalent(a, b, error))
+        return true;
+    return resolvedPath(a) == resolvedPath(b);
+}
+
+bool isInsideFolder(const fs::path& path, const fs::path& folder)
+{
+    if (folder.empty())
+        return false;
+    // Element by element; a trailing separator adds an empty last element, which names nothing.
+    const auto elements = [](const fs::path& p) {
+        std::vector<fs::path> parts;
+        for (const fs::path& part : p)
+            if (!part.empty())
+                parts.push_back(part);
+        return parts;
+    };
+    const std::vector<fs::path> inner = elements(resolvedPath(path));
+    const std::vector<fs::path> outer = elements(resolvedPath(folder));
+    return inner.size() > outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+}
 
 } // namespace
 
@@ -111,24 +173,33 @@ void OrderSession::loadFromHost()
     const std::string database = HostRequest("DBPATH");
     if (database.empty())
         throw EKMError("Kalmora nicht erreichbar!");
+    checkDatabaseFolderName(database);
     m_database = withFolderEnd(database);
 
-    m_orderFile = pathFromCp1252(HostRequest("GETJSON"));
+    const std::string answer = HostRequest("GETJSON");
+    if (answer.empty())
+        throw EKMError("Kalmora hat keinen Auftrag \xfc"
+                       "bergeben. \xd6"
+                       "ffnen Sie den Auftrag in Kalmora und versuchen Sie es erneut.");
+    m_orderFile = pathFromCp1252(answer);
     m_ownsOrderFile = true;
+    checkOrderFilePresent(m_orderFile);
     try {
         PrepareBillingReferences(order(), m_orderFile, m_database);
-    } catch (const EKMError&) {
+    } catch (const EKMError& error) {
         // A document that is no order at all gets the editor's own message; query errors pass unchanged.
-        if (!order().IsValid())
-            throw EKMError("Invalid JSON");
+        if (!order().IsValid() && std::string_view(error.what()) != kOrderFileTooLargeText)
+            throw EKMError(unreadableOrderMessage(m_orderFile));
         throw;
     }
-    checkLoadedOrder(order());
+    checkLoadedOrder(order(), m_orderFile);
     loadSettingsAndForm();
 }
 
-void OrderSession::loadFromFiles(const std::string& databaseFolder, const fs::path& orderFile)
+void OrderSession::loadFromFiles(const std::string& databaseFolder, const fs::path& orderFile,
+                                 int invoiceNumberPrefixLength)
 {
+    checkDatabaseFolderName(databaseFolder);
     std::error_code error;
     if (!fs::is_directory(pathFromCp1252(databaseFolder), error))
         throw EKMError("Der Datenbankordner " + databaseFolder + " fehlt.");
@@ -136,13 +207,17 @@ void OrderSession::loadFromFiles(const std::string& databaseFolder, const fs::pa
     m_orderFile = orderFile;
     m_ownsOrderFile = false;
     billingTable().clear();
-    InvoiceNumberPrefixLength().clear();
+    InvoiceNumberPrefixLength() = invoiceNumberPrefixLength > 0 ? std::to_string(invoiceNumberPrefixLength) : "";
+    checkOrderFilePresent(orderFile);
     try {
         order().Load(orderFile, true);
-    } catch (const EJSONError&) {
-        // An order file without "Order" or "Adress" is as unusable as one that is no JSON at all.
+    } catch (const EJSONError& error) {
+        // An order file without "Order" or "Adress" is as unusable as one that is no JSON at all; one too
+        // large to be read says so.
+        if (std::string_view(error.what()) == kOrderFileTooLargeText)
+            throw;
     }
-    checkLoadedOrder(order());
+    checkLoadedOrder(order(), orderFile);
     loadSettingsAndForm();
 }
 
@@ -277,8 +352,7 @@ GenerateOutcome OrderSession::generate()
         return {};
     GenerateOutcome outcome;
     try {
-        storeFormIntoRecord(m_form, m_customer);
-        storeFormIntoSeller(m_form, m_seller);
+        storeFormIntoRecords();
         saveRecords();
 
         std::string invoiceText;
@@ -308,10 +382,48 @@ GenerateOutcome OrderSession::generate()
     return outcome;
 }
 
+void OrderSession::storeFormIntoRecords()
+{
+    storeFormIntoRecord(m_form, m_customer);
+    storeFormIntoSeller(m_form, m_seller);
+}
+
+std::string OrderSession::outputFileRefusal(const fs::path& out) const
+{
+    const std::string shown = cp1252FromPath(out);
+    std::error_code error;
+    if (fs::is_directory(out, error))
+        return "Die Ausgabedatei " + shown + " ist ein Ordner. Geben Sie einen Dateinamen an.";
+    // The nearest folder that exists must be a folder, or the file could never be written.
+    const fs::path absolute = fs::absolute(out, error);
+    for (fs::path folder = absolute.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const fs::file_status status = fs::status(folder, error);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status))
+                return "Die Ausgabedatei " + shown + " kann nicht angelegt werden: " + cp1252FromPath(folder) +
+                       " ist kein Ordner.";
+            break;
+        }
+        if (folder == folder.parent_path())
+            break;
+    }
+    if (sameFile(out, m_orderFile) || sameFile(out, BackupPathOf(m_orderFile)))
+        return "Die Ausgabedatei " + shown +
+               " ist die Auftragsdatei. Geben Sie eine andere Datei an, sonst ginge der Auftrag verloren.";
+    if (isInsideFolder(out, m_workFolder))
+        return "Die Ausgabedatei " + shown + " liegt im Ordner " + cp1252FromPath(m_workFolder) +
+               ", der die Einstellungen, Notizen und Anh\xe4nge h\xe4lt. Geben Sie eine Datei au\xdf"
+               "erhalb dieses Ordners an.";
+    return {};
+}
+
 GenerateOutcome OrderSession::generateTo(const fs::path& out)
 {
     if (!m_loaded)
         return {};
+    if (std::string refusal = outputFileRefusal(out); !refusal.empty())
+        return GenerateOutcome{false, {}, -1, std::move(refusal)};
+    storeFormIntoRecords();
     std::string invoiceText;
     GenerateOutcome outcome = runWriter(invoiceText);
     if (!outcome.ok)
@@ -399,6 +511,13 @@ std::string OrderSession::fileLabel() const
     return "Die XRechnung liegt <b>nach</b> Erzeugen hier: <A href=\"x\">" +
            withFolderEnd(cp1252FromPath(m_invoiceFile.parent_path())) +
            "</A> , und in der Zwischenablage. <A href=\"z\">Hinweise</A>";
+}
+
+std::string databaseFolderNameMessage(const std::string& databaseFolder)
+{
+    return "Der Datenbankordner " + databaseFolder +
+           " kann nicht benutzt werden: sein Name enth\xe4lt Zeichen au\xdf"
+           "erhalb von Windows-1252 (hier als ? gezeigt). Benennen Sie den Ordner um.";
 }
 
 std::string InstanceName(const TKMJSONObject& order)

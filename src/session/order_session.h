@@ -47,12 +47,18 @@ public:
 
     // The load sequence against the Kalmora instance that started this process: database folder, open order
     // with its billing references, settings records, paths, form values, auto sources. Raises EKMError with
-    // "Kalmora nicht erreichbar!", "Invalid JSON", "Speichern Sie erst in Kalmora den Auftrag",
-    // "Speichern Sie vorher den Auftrag in Kalmora." or the error of a host query.
+    // "Kalmora nicht erreichbar!", "Die Auftragsdatei ... enthält keinen lesbaren Auftrag von Kalmora.",
+    // "Speichern Sie erst in Kalmora den Auftrag", "Speichern Sie vorher den Auftrag in Kalmora.",
+    // databaseFolderNameMessage for a database folder whose name Windows-1252 cannot hold, or the error of a
+    // host query.
     void loadFromHost();
-    // The same without Kalmora: the database folder and an order file (no billing references). Raises as
-    // loadFromHost, and "Der Datenbankordner ... fehlt." for a database folder that does not exist.
-    void loadFromFiles(const std::string& databaseFolder, const std::filesystem::path& orderFile);
+    // The same without Kalmora: the database folder and an order file (no billing references); the number of
+    // leading characters to drop from invoice numbers, which only Kalmora knows, comes from the caller.
+    // Raises as loadFromHost, "Der Datenbankordner ... fehlt." for a database folder that does not exist,
+    // and "Die Auftragsdatei ... fehlt." / "... ist ein Ordner und keine Datei." for an order path that
+    // names no file.
+    void loadFromFiles(const std::string& databaseFolder, const std::filesystem::path& orderFile,
+                       int invoiceNumberPrefixLength = 0);
     // Re-activation: asks Kalmora (found by this session's database folder) for its open order and reloads
     // when it is this order. Never raises.
     ReloadOutcome reload();
@@ -65,7 +71,9 @@ public:
     // writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml". Never
     // raises; the form's attachment list takes what the writer kept.
     GenerateOutcome generate();
-    // The writer alone, its file written to out; no other file is touched. Never raises.
+    // The form into the records (not saved), then the writer, its file written to out; no settings, notes or
+    // companion files are written. Refuses at once an out that is a folder, lies below a file, is the order
+    // file (or its twin) or lies in the work folder (settings, notes, attachments). Never raises.
     GenerateOutcome generateTo(const std::filesystem::path& out);
     // The invoice the generate step would write now, from the current form, into invoiceText (UTF-8) only:
     // no file is written and the records keep their values. Never raises.
@@ -110,6 +118,8 @@ private:
     void loadNotes();
     void saveRecords();
     GenerateOutcome runWriter(std::string& invoiceText);
+    void storeFormIntoRecords();
+    [[nodiscard]] std::string outputFileRefusal(const std::filesystem::path& out) const;
 
     bool m_loaded = false;
     bool m_ownsOrderFile = false; // Kalmora's answer file, deleted with the session
@@ -126,6 +136,8 @@ private:
     std::filesystem::path m_notesFile;
 };
 
+// The refusal of a database folder whose name Windows-1252 cannot hold, shown with '?' for those characters.
+[[nodiscard]] std::string databaseFolderNameMessage(const std::string& databaseFolder);
 // The single-instance name of an order: its "LUID" + "XRECHNUNG", or the fixed name for an order document
 // that is not valid; backslashes removed.
 [[nodiscard]] std::string InstanceName(const TKMJSONObject& order);

@@ -44,6 +44,7 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     // "NettoPrices" must say so as well, or gross totals would be booked as net ones.
     if (!order.Document()["NettoPrices"].AsBoolean() || !(*order.Order())["NettoPrices"].AsBoolean())
         throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
+    CheckHasPositionLines(order);
 
     // About forty lines of some thirty bytes per position; reserving them spares the list its growth copies.
     const std::size_t expectedLines = 256 + 40 * order.Parts()->Count();

@@ -34,6 +34,17 @@ TDateTime invoiceDate(TKMJSONObject& order)
     return IsoDateOf(orderText(order, "Date"));
 }
 
+std::string missingDateMessage(const std::string& text)
+{
+    constexpr std::size_t kQuotedLimit = 40;
+    if (TrimText(text).empty())
+        return "Der Auftrag hat kein Rechnungsdatum. Geben Sie in Kalmora ein Datum ein und speichern Sie den "
+               "Auftrag.";
+    return "Das Rechnungsdatum \"" + ShortenText(text, kQuotedLimit) +
+           "\" des Auftrags ist kein g\xfcltiges Datum. Geben Sie in Kalmora ein Datum ein und speichern Sie den "
+           "Auftrag.";
+}
+
 void appendReference(XmlLines& lines, const std::string& value, int slot, const char* element)
 {
     const std::string text = XMLText(CheckField(value, slot));
@@ -71,6 +82,10 @@ void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
         throw EKMError("Die Rechnungsnummer fehlt.");
     lines.push_back("<cbc:ID>" + number + "</cbc:ID>");
     const TDateTime date = invoiceDate(order);
+    // Unreadable text reads as day zero (30.12.1899); an invoice with that date would pass every rule and
+    // still be wrong, so it is refused like a date outside the calendar.
+    if (date == 0)
+        throw EKMError(missingDateMessage(orderText(order, "Date")));
     if (!isCalendarDate(date))
         throw EKMError("Das Rechnungsdatum liegt nicht zwischen den Jahren 1 und 9999.");
     lines.push_back("   <cbc:IssueDate>" + dateToXmlText(date) + "</cbc:IssueDate>");

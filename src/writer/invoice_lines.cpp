@@ -17,6 +17,9 @@
 
 namespace {
 
+constexpr const char* kNoPositionText = "Es wurde \xfc"
+                                        "berhaupt keine Position berechnet.";
+
 constexpr std::size_t kDescriptionLimit = 500;
 constexpr std::size_t kNameLimit = 500;
 constexpr std::size_t kNumberLimit = 255;
@@ -194,6 +197,16 @@ void NormalizeParts(TKMJSONObject& order)
     }
 }
 
+void CheckHasPositionLines(const TKMJSONObject& order)
+{
+    const TJSONValue* parts = order.Parts();
+    const std::size_t count = parts ? parts->Count() : 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (order.IsPositionLine(i))
+            return;
+    throw EKMError(kNoPositionText);
+}
+
 void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     TJSONValue* parts = order.Parts();
@@ -214,9 +227,26 @@ void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& t
         }
     }
     if (lowerIds.empty())
-        throw EKMError("Es wurde \xfc"
-                       "berhaupt keine Position berechnet.");
+        throw EKMError(kNoPositionText);
 }
+
+namespace {
+
+// An amount as a message quotes it: whole up to 20 characters; a longer one by its first digits and the
+// number of its digits before the point, so that a message never grows with the number.
+std::string amountForMessage(const std::string& text)
+{
+    constexpr std::size_t kWholeLimit = 20;
+    constexpr std::size_t kShownDigits = 15;
+    if (text.size() <= kWholeLimit)
+        return text;
+    const std::size_t sign = text.front() == '-' ? 1 : 0;
+    const std::size_t point = text.find('.');
+    const std::size_t digits = (point == std::string::npos ? text.size() : point) - sign;
+    return text.substr(0, sign + kShownDigits) + "... (" + std::to_string(digits) + " Stellen vor dem Komma)";
+}
+
+} // namespace
 
 std::int64_t AmountCents(long double value)
 {
@@ -235,7 +265,7 @@ std::int64_t AmountCents(long double value)
                                     : std::from_chars_result{};
     if (!shaped || unitsEnd.ec != std::errc() || unitsEnd.ptr != rest.data() + point || fractionEnd.ec != std::errc() ||
         fractionEnd.ptr != rest.data() + rest.size())
-        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + text);
+        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + amountForMessage(text));
     const std::int64_t cents = units * 100 + fraction;
     return negative ? -cents : cents;
 }

@@ -16,6 +16,11 @@ struct TTaxCode;
 // Raises EJSONError only for a document whose "Parts" is broken.
 void NormalizeParts(TKMJSONObject& order);
 
+// Raises EKMError "Es wurde überhaupt keine Position berechnet." when the order document has no position
+// line; checked before anything else of the invoice, which would otherwise complain about data that only
+// matters once there is something to invoice.
+void CheckHasPositionLines(const TKMJSONObject& order);
+
 // Appends one " <cac:InvoiceLine>" block per position line of the order document, in array order.
 // Raises EKMError "Positionsnummern mÃ¼ssen eindeutig sein. [Doppelt:<id>]" on a repeated identifier,
 // "Die Artikel-Bezeichnung fehlt. [Position:<id>]" on a line without item name, a message ending in

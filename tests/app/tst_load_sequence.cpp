@@ -123,7 +123,8 @@ void TestLoadSequence::refusalShowsItsMessageAndCloses_data()
                                  << "Speichern Sie vorher den Auftrag in Kalmora.";
     QTest::newRow("no order document") << 9LL << "{\"NettoPrices\":true,\"Order\""
                                        << "{\"NettoPrices\":true,\"X\""
-                                       << "Invalid JSON";
+                                       << QString::fromUtf8("Die Auftragsdatei * enthält keinen lesbaren "
+                                                            "Auftrag von Kalmora.");
 }
 
 void TestLoadSequence::refusalShowsItsMessageAndCloses()
@@ -148,7 +149,14 @@ void TestLoadSequence::refusalShowsItsMessageAndCloses()
     QCOMPARE(finished[0][0].toBool(), false);
     const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
     QCOMPARE(boxes.size(), std::size_t(1)); // the message, and no close query
-    QCOMPARE(boxes[0].text, message);
+    // A "*" stands for the path of the order file that Kalmora answered with.
+    const qsizetype star = message.indexOf('*');
+    if (star < 0) {
+        QCOMPARE(boxes[0].text, message);
+    } else {
+        QVERIFY2(boxes[0].text.startsWith(message.left(star)), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.endsWith(message.mid(star + 1)), qPrintable(boxes[0].text));
+    }
     QVERIFY(boxes[0].error);
     QCOMPARE(window.windowTitle(), QString("XRechnung"));
 }

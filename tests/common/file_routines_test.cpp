@@ -242,6 +242,8 @@ TEST_F(FileRoutinesTest, AFailedSaveLeavesTheOldFileWholeAndNoCompanion)
     EXPECT_FALSE(saveFileBytes(m_folder.path() / "setup.json", "{}"));
     EXPECT_EQ(folderNames(m_folder.path()), std::vector<std::string>{"setup.json"});
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "setup.json"));
+    // A folder does not go away by waiting: the save fails at once.
+    EXPECT_TRUE(m_waits.pauses().empty());
 }
 
 TEST_F(FileRoutinesTest, CopyCreatesTargetFolderAndOverwrites)

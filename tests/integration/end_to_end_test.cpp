@@ -183,8 +183,47 @@ TEST_F(EndToEndTest, BillingErrorIsReportedWithKalmorasText)
     EXPECT_EQ(filesInTempFolder(), 0u); // order file and query results deleted also after the failure
 }
 
-// A Leitweg-ID that only the order carries reaches the file through the auto sources, as in the editor.
-TEST_F(EndToEndTest, HostModeAppliesTheAutoSources)
+// Without Kalmora the command line writes the invoice that the road through Kalmora writes, given Kalmora's
+// prefix length; a final invoice whose earlier invoices only Kalmora knows is refused with the way to get it.
+TEST_F(EndToEndTest, BothRoadsWriteTheSameInvoice)
+{
+    SimProcess sim(m_database, "KMR-E2E");
+    ASSERT_TRUE(sim.ready());
+    TIPCResult result;
+    ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-E2E", "43", result), "OK");
+    const fs::path throughKalmora = m_temp.path() / "kalmora.xml";
+    ChildProcess host({XRECHNUNG_CLI_PATH, "--host", "--out", throughKalmora.string()}, true);
+    const std::string hostOutput = host.readAll();
+    ASSERT_EQ(host.wait(), 0) << hostOutput;
+
+    const fs::path withoutKalmora = m_temp.path() / "ohne.xml";
+    ChildProcess files({XRECHNUNG_CLI_PATH, "--db", m_database.string(), "--order",
+                        (m_database / "orders" / "43.json").string(), "--prefix-length", "3", "--out",
+                        withoutKalmora.string()},
+                       true);
+    const std::string filesOutput = files.readAll();
+    ASSERT_EQ(files.wait(), 0) << filesOutput;
+    EXPECT_EQ(fileText(withoutKalmora), fileText(throughKalmora));
+    EXPECT_NE(fileText(withoutKalmora).find("<cbc:ID>2024-0043</cbc:ID>"), std::string::npos);
+
+    ChildProcess finalInvoice({XRECHNUNG_CLI_PATH, "--db", m_database.string(), "--order",
+                               (m_database / "orders" / "42.json").string(), "--prefix-length", "3"},
+                              true);
+    EXPECT_EQ(finalInvoice.readAll(),
+              "Der Auftrag verweist in seinen Info-Zeilen auf die Auftr\xc3\xa4ge 17,23,31,35; welche davon als "
+              "fr\xc3\xbchere Rechnungen abgezogen werden, wei\xc3\x9f nur Kalmora. Erzeugen Sie diese Rechnung mit "
+              "--host aus Kalmora heraus.\n");
+    EXPECT_EQ(finalInvoice.wait(), 1);
+    EXPECT_FALSE(fs::exists(m_database / "XRE.Files" / "42" / "lesen!.txt"));
+}
+
+// A Leitweg-ID that only the order carries reaches the file through the auto sources, as in the editor, also
+// when the file goes elsewhere (--out), which saves no record.
+class HostAutoSourceTest : public EndToEndTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(HostAutoSourceTest, HostModeAppliesTheAutoSources)
 {
     const fs::path orderFile = m_database / "orders" / "43.json";
     std::string order = fileText(orderFile);
@@ -200,7 +239,11 @@ TEST_F(EndToEndTest, HostModeAppliesTheAutoSources)
     std::ofstream(setupFile, std::ios::binary) << setup;
     std::ofstream(m_database / "XRE.Files" / "auto.json", std::ios::binary) << R"({"BuyerReference":"Info2"})";
 
-    SimProcess sim(m_database, "KMR-E2E", 43, {XRECHNUNG_CLI_PATH, "--host"});
+    const bool withOut = GetParam();
+    std::vector<std::string> launch = {XRECHNUNG_CLI_PATH, "--host"};
+    if (withOut)
+        launch.insert(launch.end(), {"--out", (m_temp.path() / "r.xml").string()});
+    SimProcess sim(m_database, "KMR-E2E", 43, launch);
     ASSERT_TRUE(sim.ready());
     std::string output = sim.readAll();
     ASSERT_EQ(sim.wait(), 0) << output;
@@ -209,9 +252,12 @@ TEST_F(EndToEndTest, HostModeAppliesTheAutoSources)
     const fs::path invoice = output;
     EXPECT_NE(fileText(invoice).find("<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"),
               std::string::npos);
-    EXPECT_NE(fileText(setupFile).find(leitweg), std::string::npos);
+    EXPECT_EQ(fileText(setupFile).find(leitweg) != std::string::npos, !withOut);
     expectValid(invoice);
 }
+
+INSTANTIATE_TEST_SUITE_P(All, HostAutoSourceTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithOut" : "IntoTheOrderFolder"); });
 
 struct RefusedOrderCase
 {

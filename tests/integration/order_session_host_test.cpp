@@ -139,6 +139,27 @@ TEST_F(OrderSessionHostTest, InstanceNameComesFromTheOpenOrder)
     EXPECT_EQ(answerFilesLeft(), 0u);
 }
 
+// Kalmora reports its database folder in UTF-16; a name that Windows-1252 cannot hold arrives with '?' and
+// would name a folder that does not exist. The load says so instead of failing at a query.
+TEST_F(OrderSessionHostTest, ADatabaseFolderNameOutsideWindows1252IsRefusedWithTheReason)
+{
+    const fs::path omega = m_temp.path() / "\xce\xa9mega";
+    fs::rename(m_database, omega);
+    SimProcess sim(omega, "KMR-SES", 42);
+    ASSERT_TRUE(sim.ready());
+    OrderSession session;
+    try {
+        session.loadFromHost();
+        FAIL() << "no error";
+    } catch (const EKMError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Der Datenbankordner " + m_temp.path().string() +
+                      "/?mega/ kann nicht benutzt werden: sein Name enth\xe4lt Zeichen au\xdf"
+                      "erhalb von Windows-1252 (hier als ? gezeigt). Benennen Sie den Ordner um.");
+    }
+    EXPECT_FALSE(session.isLoaded());
+}
+
 TEST(OrderSessionWithoutKalmoraTest, LoadSaysKalmoraIsNotReachableAndTheNameIsFixed)
 {
     TestTempDir temp;

@@ -254,31 +254,35 @@ void PrintTo(const ErrorCase& c, std::ostream* os)
 
 const ErrorCase kErrorCases[] = {
     {"ObjectToText", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].AsText(); },
-     R"(Cannot convert "Order" from object to text)"},
+     R"(Der Wert "Order" (Objekt) kann nicht als Text gelesen werden.)"},
     {"ArrayToNumber", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].AsNumber(); },
-     R"(Cannot convert "Parts" from array to number)"},
+     R"(Der Wert "Parts" (Liste) kann nicht als Zahl gelesen werden.)"},
     {"ArrayToInteger", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].AsInteger(); },
-     R"(Cannot convert "Parts" from array to number)"},
+     R"(Der Wert "Parts" (Liste) kann nicht als Zahl gelesen werden.)"},
     {"ObjectToBoolean", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].AsBoolean(); },
-     R"(Cannot convert "Order" from object to boolean)"},
+     R"(Der Wert "Order" (Objekt) kann nicht als Wahrheitswert gelesen werden.)"},
     {"TextToArray", R"({"Order":"x"})", [](TJSONValue& r) { (void)r["Order"].AsArray(); },
-     R"(Cannot convert "Order" from text to array)"},
+     R"(Der Wert "Order" (Text) kann nicht als Liste gelesen werden.)"},
     {"NullToObject", R"({"Adress":null})", [](TJSONValue& r) { (void)r["Adress"].AsObject(); },
-     R"(Cannot convert "Adress" from null to object)"},
+     R"(Der Wert "Adress" (null) kann nicht als Objekt gelesen werden.)"},
     {"ArrayToObject", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].AsObject(); },
-     R"(Cannot convert "Order" from array to object)"},
+     R"(Der Wert "Order" (Liste) kann nicht als Objekt gelesen werden.)"},
     {"NumberLookedInto", R"({"ID":12})", [](TJSONValue& r) { (void)r["ID"]["x"]; },
-     R"(Cannot look up "x": cannot convert "ID" from number to object)"},
+     "Der Schl\xfc"
+     "ssel \"x\" kann nicht nachgeschlagen werden: Der Wert \"ID\" (Zahl) kann nicht als Objekt gelesen werden."},
     {"LookupInRootArray", R"([{"Order":[]}])", [](TJSONValue& r) { (void)r["Order"]; },
-     R"(Cannot look up "Order": cannot convert "" from array to object)"},
+     "Der Schl\xfc"
+     "ssel \"Order\" kann nicht nachgeschlagen werden: Der Wert \"\" (Liste) kann nicht als Objekt gelesen werden."},
     {"ElementOfEmptyArray", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].AsArray().Item(0); },
-     R"(Index 0 out of range of array "Order" with 0 elements)"},
+     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
+     "gen."},
     {"ElementBeyondEnd", R"({"Order":[1,2]})", [](TJSONValue& r) { (void)r["Order"].Item(2); },
-     R"(Index 2 out of range of array "Order" with 2 elements)"},
+     "Eintrag 2 fehlt in der Liste \"Order\" mit 2 Eintr\xe4"
+     "gen."},
     {"ElementOfObject", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].Item(0); },
-     R"(Cannot convert "Order" from object to array)"},
+     R"(Der Wert "Order" (Objekt) kann nicht als Liste gelesen werden.)"},
     {"AddToText", R"({"Parts":"x"})", [](TJSONValue& r) { (void)r["Parts"].Add(); },
-     R"(Cannot convert "Parts" from text to array)"},
+     R"(Der Wert "Parts" (Text) kann nicht als Liste gelesen werden.)"},
 };
 
 class AccessErrorTest : public testing::TestWithParam<ErrorCase>

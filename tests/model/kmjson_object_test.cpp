@@ -123,19 +123,35 @@ void PrintTo(const BrokenOrderCase& c, std::ostream* os)
 }
 
 const BrokenOrderCase kBrokenOrders[] = {
-    {"MissingFile", nullptr, R"(Index 0 out of range of array "Order" with 0 elements)"},
-    {"Unparsable", R"({"Order":[{)", R"(Index 0 out of range of array "Order" with 0 elements)"},
+    {"MissingFile", nullptr,
+     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
+     "gen."},
+    {"Unparsable", R"({"Order":[{)",
+     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
+     "gen."},
     {"ByteOrderMark", "\xef\xbb\xbf{\"Order\":[{\"Adress\":[{}]}]}",
-     R"(Index 0 out of range of array "Order" with 0 elements)"},
-    {"RootArray", R"([{"Order":[]}])", R"(Cannot look up "Order": cannot convert "" from array to object)"},
-    {"NoOrder", R"({"x":1})", R"(Index 0 out of range of array "Order" with 0 elements)"},
-    {"EmptyOrder", R"({"Order":[]})", R"(Index 0 out of range of array "Order" with 0 elements)"},
-    {"OrderIsObject", R"({"Order":{"Adress":[{}]}})", R"(Cannot convert "Order" from object to array)"},
-    {"NoAdress", R"({"Order":[{"Parts":[]}]})", R"(Index 0 out of range of array "Adress" with 0 elements)"},
-    {"AdressIsText", R"({"Order":[{"Adress":"x"}]})", R"(Cannot convert "Adress" from text to array)"},
-    {"PartsIsObject", R"({"Order":[{"Adress":[{}],"Parts":{}}]})", R"(Cannot convert "Parts" from object to array)"},
+     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
+     "gen."},
+    {"RootArray", R"([{"Order":[]}])",
+     "Der Schl\xfc"
+     "ssel \"Order\" kann nicht nachgeschlagen werden: Der Wert \"\" (Liste) kann nicht als Objekt gelesen werden."},
+    {"NoOrder", R"({"x":1})",
+     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
+     "gen."},
+    {"EmptyOrder", R"({"Order":[]})",
+     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
+     "gen."},
+    {"OrderIsObject", R"({"Order":{"Adress":[{}]}})",
+     R"(Der Wert "Order" (Objekt) kann nicht als Liste gelesen werden.)"},
+    {"NoAdress", R"({"Order":[{"Parts":[]}]})",
+     "Eintrag 0 fehlt in der Liste \"Adress\" mit 0 Eintr\xe4"
+     "gen."},
+    {"AdressIsText", R"({"Order":[{"Adress":"x"}]})",
+     R"(Der Wert "Adress" (Text) kann nicht als Liste gelesen werden.)"},
+    {"PartsIsObject", R"({"Order":[{"Adress":[{}],"Parts":{}}]})",
+     R"(Der Wert "Parts" (Objekt) kann nicht als Liste gelesen werden.)"},
     {"PrintNameIsObject", R"({"Order":[{"Adress":[{}],"PrintName":{}}]})",
-     R"(Cannot convert "PrintName" from object to text)"},
+     R"(Der Wert "PrintName" (Objekt) kann nicht als Text gelesen werden.)"},
 };
 
 class BrokenOrderTest : public OrderDocumentTest, public testing::WithParamInterface<BrokenOrderCase>

@@ -11,8 +11,8 @@
 
 #include "../common/scratch_folder.h"
 #include "common/date_value.h"
-#include "common/local_clock.h"
 #include "common/file_routines.h"
+#include "common/local_clock.h"
 #include "common/temp_folder.h"
 #include "model/setup_paths.h"
 #include "session/answered_file.h"
@@ -126,9 +126,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
     *os << c.name;
 }
 const RefusalCase kRefusals[] = {
-    {"missing_file", "", "Invalid JSON"},
-    {"no_json", "kein JSON", "Invalid JSON"},
-    {"no_order", R"({"NettoPrices":true})", "Invalid JSON"},
+    {"missing_file", "", "Die Auftragsdatei {order} fehlt."},
+    {"no_json", "kein JSON", "Die Auftragsdatei {order} enth\xe4lt keinen lesbaren Auftrag von Kalmora."},
+    {"no_order", R"({"NettoPrices":true})",
+     "Die Auftragsdatei {order} enth\xe4lt keinen lesbaren Auftrag von Kalmora."},
+    {"order_is_an_object", R"({"NettoPrices":true,"Order":{"ID":1}})",
+     "Die Auftragsdatei {order} enth\xe4lt keinen lesbaren Auftrag von Kalmora."},
     {"never_saved", orderJson("", R"("ID":0,"PrintUID":"7")", "", {}), "Speichern Sie erst in Kalmora den Auftrag"},
     {"negative_id", orderJson("", R"("ID":-3)", "", {}), "Speichern Sie erst in Kalmora den Auftrag"},
     {"without_number", orderJson("", R"("ID":50,"PrintUID":"-1")", "", {}),
@@ -145,7 +148,10 @@ TEST_P(LoadRefusalTest, StopsWithTheEditorsMessage)
         session.loadFromFiles(databaseText(), order);
         FAIL() << "no error";
     } catch (const EKMError& error) {
-        EXPECT_STREQ(error.what(), GetParam().message.c_str());
+        std::string message = GetParam().message;
+        if (const auto at = message.find("{order}"); at != std::string::npos)
+            message.replace(at, 7, order.string());
+        EXPECT_EQ(std::string(error.what()), message);
     }
     EXPECT_FALSE(session.isLoaded());
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "50"));
@@ -261,6 +267,36 @@ TEST_F(OrderSessionTest, GenerateToWritesOnlyTheInvoiceFile)
     EXPECT_EQ(outcome.invoiceFile, out);
     EXPECT_TRUE(fs::exists(out));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1002" / "lesen!.txt"));
+}
+
+// --out and the generate step take one road: the form goes into the records before the writer runs; only
+// generate saves them.
+TEST_F(OrderSessionTest, GenerateToWritesTheFormNotTheStoredRecord)
+{
+    OrderSession session;
+    session.loadFromFiles(databaseText(), sampleOrder(1002));
+    const std::string storedRecord = fileText(database() / "XRE.Files" / "1002" / "setup" / "setup.json");
+    const std::string storedSeller = fileText(database() / "XRE.Files" / "self.setup.json");
+    session.form().slots[kSlotProjectReference] = "P-getippt";
+    session.form().slots[kSlotOwnCity] = "Neustadt";
+    const fs::path out = m_folder.path() / "rechnung.xml";
+    const GenerateOutcome outcome = session.generateTo(out);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    const std::string invoice = fileText(out);
+    EXPECT_NE(invoice.find("<cbc:ID>P-getippt</cbc:ID>"), std::string::npos);
+    EXPECT_NE(invoice.find("<cbc:CityName>Neustadt</cbc:CityName>"), std::string::npos);
+    EXPECT_EQ(fileText(database() / "XRE.Files" / "1002" / "setup" / "setup.json"), storedRecord);
+    EXPECT_EQ(fileText(database() / "XRE.Files" / "self.setup.json"), storedSeller);
+}
+
+TEST_F(OrderSessionTest, TheGivenPrefixLengthShortensTheInvoiceNumber)
+{
+    OrderSession session;
+    session.loadFromFiles(databaseText(), sampleOrder(1002), 1);
+    const fs::path out = m_folder.path() / "rechnung.xml";
+    const GenerateOutcome outcome = session.generateTo(out);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_NE(fileText(out).find("<cbc:ID>2024-0102</cbc:ID>"), std::string::npos);
 }
 
 TEST_F(OrderSessionTest, NothingToGenerateBeforeALoad)

@@ -68,6 +68,12 @@ protected:
         return result;
     }
 
+    // The arguments of the road without Kalmora, with the sample database and a prefix length of 0.
+    std::vector<std::string> dbRoad(const fs::path& order) const
+    {
+        return {"--db", database().string(), "--order", order.string(), "--prefix-length", "0"};
+    }
+
     fs::path writeOrder(const std::string& name, const std::string& json)
     {
         const fs::path path = m_folder.path() / name;
@@ -80,7 +86,7 @@ protected:
 
 TEST_F(XRechnungCliTest, WritesTheInvoiceAndItsCompanionsIntoTheOrderFolder)
 {
-    const RunResult result = run({"--db", database().string(), "--order", sampleOrder(1001).string()});
+    const RunResult result = run(dbRoad(sampleOrder(1001)));
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
 
@@ -111,8 +117,9 @@ TEST_F(XRechnungCliTest, WritesTheInvoiceAndItsCompanionsIntoTheOrderFolder)
 TEST_F(XRechnungCliTest, WithOutWritesOnlyTheInvoiceFile)
 {
     const fs::path out = m_folder.path() / "ausgabe" / "rechnung.xml";
-    const RunResult result =
-        run({"--db", database().string(), "--order", sampleOrder(1003).string(), "--out", out.string()});
+    std::vector<std::string> arguments = dbRoad(sampleOrder(1003));
+    arguments.insert(arguments.end(), {"--out", out.string()});
+    const RunResult result = run(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, out.string() + "\n");
     EXPECT_EQ(readFile(out),
@@ -126,7 +133,8 @@ TEST_F(XRechnungCliTest, ADatabaseFolderWithAnUmlautIsFound)
 {
     const fs::path folder = m_folder.path() / "Datenbank M\xc3\xbcller";
     fs::rename(database(), folder);
-    const RunResult result = run({"--db", folder.string(), "--order", sampleOrder(1005).string()});
+    const RunResult result =
+        run({"--db", folder.string(), "--order", sampleOrder(1005).string(), "--prefix-length", "0"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const fs::path invoice = folder / "XRE.Files" / "1005" /
                              "xrechnung-1.-abschlagsrechnung-r2024-0105-stadtverwaltung-musterstadt--musterstadt.xml";
@@ -139,16 +147,36 @@ TEST_F(XRechnungCliTest, ABrokenOrderFileFallsBackToItsTwin)
     const fs::path order = writeOrder("order.json", "{kaputt");
     fs::copy_file(sampleOrder(1005), m_folder.path() / "order.~json");
     const fs::path out = m_folder.path() / "r.xml";
-    const RunResult result = run({"--db", database().string(), "--order", order.string(), "--out", out.string()});
+    std::vector<std::string> arguments = dbRoad(order);
+    arguments.insert(arguments.end(), {"--out", out.string()});
+    const RunResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(fs::exists(out));
 }
 
+// Every refusal of the road without Kalmora, in one table. The order is a written JSON text, or sample order
+// 1005 with one edit; the output path is chosen per case. In the expected message, {order}, {out} and {db}
+// stand for the paths of the run. Nothing is written and the order file is unchanged after any refusal.
+enum class Out
+{
+    Plain,       // a new file beside the order
+    OrderFile,   // the order file itself
+    OrderTwin,   // the order file's ".~json" twin
+    SelfSetup,   // the seller's settings file
+    OrderSetup,  // the order's settings file
+    Folder,      // an existing folder
+    BelowAFile,  // a path below an existing file
+    LinkToOrder, // a symbolic link to the order file
+};
+
 struct RefusalCase
 {
     const char* name;
-    const char* json;
-    const char* message;
+    std::string json; // the order file's text; empty: sample order 1005 with the edit below
+    std::string from; // in sample order 1005, this text ...
+    std::string to;   // ... becomes this
+    Out out;
+    std::string message; // standard error, UTF-8
 };
 void PrintTo(const RefusalCase& c, std::ostream* os)
 {
@@ -157,36 +185,139 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
 
 constexpr const char* kOrderTail = R"(,"UID":"R1","Date":"2024-01-02T00:00:00.000","Adress":[{"adresssmart":"K"}],)"
                                    R"("Parts":[]}]})";
+const std::string kUnreadable = "Die Auftragsdatei {order} enth\xc3\xa4lt keinen lesbaren Auftrag von Kalmora.\n";
+const std::string kNoDate =
+    "Der Auftrag hat kein Rechnungsdatum. Geben Sie in Kalmora ein Datum ein und speichern Sie den Auftrag.\n";
+const std::string kDateLine = R"("Date": "2024-05-31T00:00:00.000",)";
+const std::string kOutRefusal = "Die Ausgabedatei {out} ";
 
 const RefusalCase kRefusals[] = {
-    {"NotJson", "kein JSON", "Invalid JSON\n"},
-    {"NoOrder", R"({"NettoPrices":true})", "Invalid JSON\n"},
-    {"RootIsAnArray", "[1,2]", "Invalid JSON\n"},
-    {"OrderWithoutId", R"({"NettoPrices":true,"Order":[{"PrintUID":"7")",
+    {"NotJson", "kein JSON", "", "", Out::Plain, kUnreadable},
+    {"NoOrder", R"({"NettoPrices":true})", "", "", Out::Plain, kUnreadable},
+    {"RootIsAnArray", "[1,2]", "", "", Out::Plain, kUnreadable},
+    {"OrderWithoutId", std::string(R"({"NettoPrices":true,"Order":[{"PrintUID":"7")") + kOrderTail, "", "", Out::Plain,
      "Speichern Sie erst in Kalmora den Auftrag\n"},
-    {"IdZero", R"({"NettoPrices":true,"Order":[{"ID":0,"PrintUID":"7")", "Speichern Sie erst in Kalmora den Auftrag\n"},
-    {"NeverSaved", R"({"NettoPrices":true,"Order":[{"ID":"12","PrintUID":"-1")",
-     "Speichern Sie vorher den Auftrag in Kalmora.\n"},
-    {"GrossPrices", R"({"NettoPrices":false,"Order":[{"ID":12,"PrintUID":"7")",
-     "Es werden nur Auftr\xc3\xa4ge in Netto unterst\xc3\xbctzt.\n"},
+    {"IdZero", std::string(R"({"NettoPrices":true,"Order":[{"ID":0,"PrintUID":"7")") + kOrderTail, "", "", Out::Plain,
+     "Speichern Sie erst in Kalmora den Auftrag\n"},
+    {"NeverSaved", std::string(R"({"NettoPrices":true,"Order":[{"ID":"12","PrintUID":"-1")") + kOrderTail, "", "",
+     Out::Plain, "Speichern Sie vorher den Auftrag in Kalmora.\n"},
+    {"GrossPrices", std::string(R"({"NettoPrices":false,"Order":[{"ID":12,"PrintUID":"7")") + kOrderTail, "", "",
+     Out::Plain, "Es werden nur Auftr\xc3\xa4ge in Netto unterst\xc3\xbctzt.\n"},
+    {"NoDate", "", kDateLine, "", Out::Plain, kNoDate},
+    {"EmptyDate", "", kDateLine, R"("Date": "",)", Out::Plain, kNoDate},
+    {"WordForADate", "", kDateLine, R"("Date": "gestern",)", Out::Plain,
+     "Das Rechnungsdatum \"gestern\" des Auftrags ist kein g\xc3\xbcltiges Datum. Geben Sie in Kalmora ein Datum "
+     "ein und speichern Sie den Auftrag.\n"},
+    {"ThirtiethOfFebruary", "", kDateLine, R"("Date": "2024-02-30T00:00:00.000",)", Out::Plain,
+     "Das Rechnungsdatum \"2024-02-30T00:00:00.000\" des Auftrags ist kein g\xc3\xbcltiges Datum. Geben Sie in "
+     "Kalmora ein Datum ein und speichern Sie den Auftrag.\n"},
+    // Without positions the invoice is tax-free and would first ask for the buyer's VAT identifier.
+    {"OnlyATextLine", "", R"("TypLine": "",)", R"("TypLine": "t",)", Out::Plain,
+     "Es wurde \xc3\xbc"
+     "berhaupt keine Position berechnet.\n"},
+    {"HugeAmount", "", R"("Total": 1000.0,)", R"("Total": 1e299,)", Out::Plain,
+     "Betrag zu gro\xc3\x9f f\xc3\xbcr eine XRechnung: 100000000000000... (300 Stellen vor dem Komma)\n"},
+    // Which of the named orders are issued advance invoices, and their numbers and dates, only Kalmora knows.
+    {"FinalInvoiceNamingEarlierOrders", "", R"("InfoLines": "",)",
+     R"("InfoLines": "Info1,Abschlagsrechnungen\r\nInfo2,2\r\nL1,23,\"Auftrag 23\",,,,,,,,0\r\nL2,17,\"Auftrag 17\",,,,,,,,0\r\n",)",
+     Out::Plain,
+     "Der Auftrag verweist in seinen Info-Zeilen auf die Auftr\xc3\xa4ge 17,23; welche davon als fr\xc3\xbchere "
+     "Rechnungen abgezogen werden, wei\xc3\x9f nur Kalmora. Erzeugen Sie diese Rechnung mit --host aus Kalmora "
+     "heraus.\n"},
+    {"OutIsTheOrderFile", "", "", "", Out::OrderFile,
+     kOutRefusal + "ist die Auftragsdatei. Geben Sie eine andere Datei an, sonst ginge der Auftrag verloren.\n"},
+    {"OutIsTheOrdersTwin", "", "", "", Out::OrderTwin,
+     kOutRefusal + "ist die Auftragsdatei. Geben Sie eine andere Datei an, sonst ginge der Auftrag verloren.\n"},
+    {"OutIsALinkToTheOrderFile", "", "", "", Out::LinkToOrder,
+     kOutRefusal + "ist die Auftragsdatei. Geben Sie eine andere Datei an, sonst ginge der Auftrag verloren.\n"},
+    {"OutIsTheSellersSettings", "", "", "", Out::SelfSetup,
+     kOutRefusal + "liegt im Ordner {db}/XRE.Files, der die Einstellungen, Notizen und Anh\xc3\xa4nge h\xc3\xa4lt. "
+                   "Geben Sie eine Datei au\xc3\x9f"
+                   "erhalb dieses Ordners an.\n"},
+    {"OutIsTheOrdersSettings", "", "", "", Out::OrderSetup,
+     kOutRefusal + "liegt im Ordner {db}/XRE.Files, der die Einstellungen, Notizen und Anh\xc3\xa4nge h\xc3\xa4lt. "
+                   "Geben Sie eine Datei au\xc3\x9f"
+                   "erhalb dieses Ordners an.\n"},
+    {"OutIsAFolder", "", "", "", Out::Folder, kOutRefusal + "ist ein Ordner. Geben Sie einen Dateinamen an.\n"},
+    {"OutBelowAFile", "", "", "", Out::BelowAFile,
+     kOutRefusal + "kann nicht angelegt werden: {folder}/datei.txt ist kein Ordner.\n"},
 };
 
 class CliRefusalTest : public XRechnungCliTest, public testing::WithParamInterface<RefusalCase>
 {
+protected:
+    fs::path orderForCase()
+    {
+        const RefusalCase& c = GetParam();
+        if (!c.json.empty())
+            return writeOrder("order.json", c.json);
+        std::string json = readFile(sampleOrder(1005));
+        if (!c.from.empty()) {
+            const auto at = json.find(c.from);
+            EXPECT_NE(at, std::string::npos) << c.from;
+            if (at != std::string::npos)
+                json.replace(at, c.from.size(), c.to);
+        }
+        return writeOrder("order.json", json);
+    }
+
+    fs::path outForCase(const fs::path& order)
+    {
+        switch (GetParam().out) {
+        case Out::Plain:
+            return m_folder.path() / "r.xml";
+        case Out::OrderFile:
+            return order;
+        case Out::OrderTwin:
+            fs::copy_file(order, m_folder.path() / "order.~json");
+            return m_folder.path() / "order.~json";
+        case Out::SelfSetup:
+            return database() / "XRE.Files" / "self.setup.json";
+        case Out::OrderSetup:
+            return database() / "XRE.Files" / "1005" / "setup" / "setup.json";
+        case Out::Folder:
+            fs::create_directory(m_folder.path() / "ausgabe");
+            return m_folder.path() / "ausgabe";
+        case Out::BelowAFile:
+            std::ofstream(m_folder.path() / "datei.txt") << "x";
+            return m_folder.path() / "datei.txt" / "r.xml";
+        case Out::LinkToOrder:
+            fs::create_symlink(order, m_folder.path() / "verweis.json");
+            return m_folder.path() / "verweis.json";
+        }
+        return {};
+    }
 };
 
-TEST_P(CliRefusalTest, PrintsTheMessageInUtf8AndExitsWithOne)
+std::string replaced(std::string text, const std::string& name, const std::string& value)
 {
-    std::string json = GetParam().json;
-    if (json.rfind("{\"NettoPrices\"", 0) == 0 && json.find("\"Order\"") != std::string::npos)
-        json += kOrderTail;
-    const fs::path order = writeOrder("order.json", json);
-    const fs::path out = m_folder.path() / "r.xml";
-    const RunResult result = run({"--db", database().string(), "--order", order.string(), "--out", out.string()});
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
+    return text;
+}
+
+TEST_P(CliRefusalTest, PrintsTheMessageInUtf8AndWritesNothing)
+{
+    const fs::path order = orderForCase();
+    const fs::path out = outForCase(order);
+    const std::string orderBefore = readFile(order);
+    const std::string outBefore = fs::is_regular_file(out) ? readFile(out) : std::string();
+    const std::string selfSetupBefore = readFile(database() / "XRE.Files" / "self.setup.json");
+    std::vector<std::string> arguments = dbRoad(order);
+    arguments.insert(arguments.end(), {"--out", out.string()});
+
+    const RunResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, GetParam().message);
+    std::string message = replaced(GetParam().message, "{order}", order.string());
+    message = replaced(message, "{out}", out.string());
+    message = replaced(message, "{db}", database().string());
+    message = replaced(message, "{folder}", m_folder.path().string());
+    EXPECT_EQ(result.err, message);
     EXPECT_TRUE(result.out.empty());
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(readFile(order), orderBefore);
+    EXPECT_EQ(fs::is_regular_file(out) ? readFile(out) : std::string(), outBefore);
+    EXPECT_EQ(readFile(database() / "XRE.Files" / "self.setup.json"), selfSetupBefore);
+    EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "self.setup.~json"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CliRefusalTest, testing::ValuesIn(kRefusals),
@@ -202,52 +333,161 @@ TEST_F(XRechnungCliTest, AFieldErrorNamesItsSlot)
     record.replace(record.find(leitweg), leitweg.size(), "\"BuyerReference\":\"\"");
     std::ofstream(setup, std::ios::binary) << record;
 
-    const RunResult result = run({"--db", database().string(), "--order", sampleOrder(1002).string()});
+    const RunResult result = run(dbRoad(sampleOrder(1002)));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Leitweg-ID ist falsch. Beispiel f\xc3\xbcr eine korrekte Leitweg-ID: "
                           "04011000-1234512345-06 . [Feld 5]\n");
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1002" / "lesen!.txt"));
 }
 
-TEST_F(XRechnungCliTest, AMissingOrderFileIsInvalid)
+struct LoadPathCase
 {
-    const RunResult result = run({"--db", database().string(), "--order", (m_folder.path() / "fehlt.json").string()});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Invalid JSON\n");
+    const char* name;
+    bool folder; // the order path names a folder; else nothing
+    const char* message;
+};
+void PrintTo(const LoadPathCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
+
+const LoadPathCase kLoadPathCases[] = {
+    {"MissingOrderFile", false, "Die Auftragsdatei {order} fehlt.\n"},
+    {"OrderPathIsAFolder", true, "Die Auftragsdatei {order} ist ein Ordner und keine Datei.\n"},
+};
+
+class CliOrderPathTest : public XRechnungCliTest, public testing::WithParamInterface<LoadPathCase>
+{
+};
+
+TEST_P(CliOrderPathTest, SaysWhatIsWrongWithThePath)
+{
+    const fs::path order = m_folder.path() / "auftrag.json";
+    if (GetParam().folder)
+        fs::create_directory(order);
+    const RunResult result = run(dbRoad(order));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, replaced(GetParam().message, "{order}", order.string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CliOrderPathTest, testing::ValuesIn(kLoadPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Kalmora's prefix length, given as an argument, shortens the invoice number as on the road with Kalmora.
+TEST_F(XRechnungCliTest, ThePrefixLengthShortensTheInvoiceNumber)
+{
+    const fs::path out = m_folder.path() / "r.xml";
+    const RunResult result = run({"--db", database().string(), "--order", sampleOrder(1005).string(), "--prefix-length",
+                                  "1", "--out", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string invoice = readFile(out);
+    EXPECT_NE(invoice.find("<cbc:ID>2024-0105</cbc:ID>"), std::string::npos);
+    EXPECT_NE(invoice.find("<cbc:PaymentID>RE 2024-0105 vom 31.05.2024 "), std::string::npos);
+    EXPECT_EQ(invoice.find("R2024-0105"), std::string::npos);
+}
+
+// A Leitweg-ID that only the order carries reaches the file through the auto sources, with and without
+// --out; --out leaves the records as they were.
+class CliAutoSourceTest : public XRechnungCliTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CliAutoSourceTest, TheFormWithItsAutoSourcesGoesIntoTheInvoice)
+{
+    const bool withOut = GetParam();
+    std::string json = readFile(sampleOrder(1005));
+    const std::string info = R"("InfoLines": "",)";
+    ASSERT_NE(json.find(info), std::string::npos);
+    json.replace(json.find(info), info.size(), std::string(info) + R"( "Info2": "04011000-1234512345-06",)");
+    const fs::path order = writeOrder("order.json", json);
+    const fs::path setup = database() / "XRE.Files" / "1005" / "setup" / "setup.json";
+    std::string record = readFile(setup);
+    const std::string leitweg = "\"BuyerReference\":\"";
+    const auto at = record.find(leitweg);
+    ASSERT_NE(at, std::string::npos);
+    record.erase(at + leitweg.size(), record.find('"', at + leitweg.size()) - (at + leitweg.size()));
+    std::ofstream(setup, std::ios::binary) << record;
+    std::ofstream(database() / "XRE.Files" / "auto.json", std::ios::binary) << R"({"BuyerReference":"Info2"})";
+
+    std::vector<std::string> arguments = dbRoad(order);
+    const fs::path out = m_folder.path() / "r.xml";
+    if (withOut)
+        arguments.insert(arguments.end(), {"--out", out.string()});
+    const RunResult result = run(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::string written = result.out;
+    written.pop_back();
+    EXPECT_NE(readFile(written).find("<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"),
+              std::string::npos);
+    // Without --out the generate step saves the record with the Leitweg-ID; --out saves no record.
+    EXPECT_EQ(readFile(setup).find("04011000-1234512345-06") == std::string::npos, withOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CliAutoSourceTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "WithOut" : "IntoTheOrderFolder"); });
 
 struct UsageCase
 {
     const char* name;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments; // "{folder}" stands for the scratch folder
+    std::string message;                // the first line of standard error, UTF-8
 };
 void PrintTo(const UsageCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
+const std::string kNoPrefixLength =
+    "--prefix-length fehlt: wie viele Zeichen Kalmora vorn von den Rechnungsnummern abschneidet (Einstellung "
+    "15004), wei\xc3\x9f nur Kalmora. Geben Sie die Zahl an (0 f\xc3\xbcr keine) oder erzeugen Sie die Rechnung mit "
+    "--host aus Kalmora heraus.";
+
 const UsageCase kUsageCases[] = {
-    {"None", {}},
-    {"OnlyDatabase", {"--db", "x"}},
-    {"OnlyOrder", {"--order", "x"}},
-    {"MissingValue", {"--db", "x", "--order"}},
-    {"EmptyValue", {"--db", "", "--order", "x"}},
-    {"UnknownOption", {"--db", "x", "--order", "y", "--mail", "z"}},
-    {"Repeated", {"--db", "x", "--db", "y", "--order", "z"}},
-    {"StrayArgument", {"order.json"}},
+    {"None", {}, "Geben Sie --db und --order an, oder --host."},
+    {"OnlyDatabase", {"--db", "x", "--prefix-length", "0"}, "Geben Sie --db und --order an, oder --host."},
+    {"OnlyOrder", {"--order", "x", "--prefix-length", "0"}, "Geben Sie --db und --order an, oder --host."},
+    {"MissingValue", {"--db", "x", "--order"}, "--order braucht einen Wert."},
+    {"EmptyValue", {"--db", "", "--order", "x"}, "--db braucht einen Wert."},
+    {"UnknownOption", {"--db", "x", "--order", "y", "--mail", "z"}, "Unbekanntes Argument --mail."},
+    {"Repeated", {"--db", "x", "--db", "y", "--order", "z"}, "--db ist mehrfach angegeben."},
+    {"StrayArgument", {"order.json"}, "Unbekanntes Argument order.json."},
+    {"NoPrefixLength", {"--db", "x", "--order", "y"}, kNoPrefixLength},
+    {"NoPrefixLengthWithOut", {"--db", "x", "--order", "y", "--out", "z"}, kNoPrefixLength},
+    {"PrefixLengthNotANumber",
+     {"--db", "x", "--order", "y", "--prefix-length", "drei"},
+     "--prefix-length drei ist keine ganze Zahl ab 0."},
+    {"NegativePrefixLength",
+     {"--db", "x", "--order", "y", "--prefix-length", "-1"},
+     "--prefix-length -1 ist keine ganze Zahl ab 0."},
+    {"HostWithDatabase", {"--host", "--db", "x"}, "--db geht nicht mit --host: Kalmora nennt das selbst."},
+    {"HostWithPrefixLength",
+     {"--host", "--prefix-length", "3"},
+     "--prefix-length geht nicht mit --host: Kalmora nennt das selbst."},
+    {"HostNotFirst",
+     {"--out", "x", "--host"},
+     "--host geht nur als erstes Argument und nicht mit --db, --order oder --prefix-length."},
+    // Greek capital omega: no Windows-1252 character, so the core would look for "?mega".
+    {"DatabaseNameOutsideWindows1252",
+     {"--db", "{folder}/\xce\xa9mega", "--order", "y", "--prefix-length", "0"},
+     "Der Datenbankordner {folder}/?mega kann nicht benutzt werden: sein Name enth\xc3\xa4lt Zeichen au\xc3\x9f"
+     "erhalb von Windows-1252 (hier als ? gezeigt). Benennen Sie den Ordner um."},
 };
 
 class CliUsageTest : public XRechnungCliTest, public testing::WithParamInterface<UsageCase>
 {
 };
 
-TEST_P(CliUsageTest, PrintsTheUsageAndExitsWithTwo)
+TEST_P(CliUsageTest, SaysWhatIsWrongThenPrintsTheUsageAndExitsWithTwo)
 {
-    const RunResult result = run(GetParam().arguments);
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (auto& argument : arguments)
+        argument = replaced(argument, "{folder}", m_folder.path().string());
+    const RunResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err.rfind("Usage: xrechnung-cli --db <database folder> --order <order file> [--out <file>]", 0),
-              0u)
-        << result.err;
+    const std::string expected = replaced(GetParam().message, "{folder}", m_folder.path().string()) +
+                                 "\nUsage: xrechnung-cli --db <database folder> --order <order file> "
+                                 "--prefix-length <n> [--out <file>]\n";
+    EXPECT_EQ(result.err.substr(0, expected.size()), expected);
     EXPECT_TRUE(result.out.empty());
 }
 

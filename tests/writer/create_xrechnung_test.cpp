@@ -68,6 +68,41 @@ TEST_P(NettoPricesTest, OnlyNetOrdersAreWritten)
 INSTANTIATE_TEST_SUITE_P(All, NettoPricesTest, testing::ValuesIn(kNettoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An order without anything to invoice says so first, not after asking for the buyer's VAT identifier
+// (which a tax-free invoice wants, and an invoice without positions is tax-free) or the Leitweg-ID.
+struct NoPositionCase
+{
+    const char* name;
+    std::vector<std::string> parts;
+};
+void PrintTo(const NoPositionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NoPositionCase kNoPositionCases[] = {
+    {"NoParts", {}},
+    {"OnlyTextAndHeadingLines", {R"({"TypLine":"t","Description1":"Text"})", R"({"TypLine":"-"})"}},
+};
+
+class NoPositionTest : public FrameFixture, public testing::WithParamInterface<NoPositionCase>
+{
+};
+
+TEST_P(NoPositionTest, IsRefusedBeforeAnyFieldIsChecked)
+{
+    loadOrder(kOrderKeys, kAddressKeys, GetParam().parts);
+    m_customer.CompanyID = "";
+    m_customer.BuyerReference = "";
+    XmlLines lines;
+    EXPECT_THROW_MSG(CreateXRechnung(m_order, m_seller, m_customer, lines, m_attachmentFolder), EKMError,
+                     "Es wurde \xfc"
+                     "berhaupt keine Position berechnet.");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NoPositionTest, testing::ValuesIn(kNoPositionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CreateXRechnungTest, WritesTheFixedHeadAndClosesTheDocument)
 {
     loadOrder();

@@ -64,7 +64,6 @@ const DateCase kDateCases[] = {
     {"ThirtyDays", R"("Date":"2020-05-13T00:00:00.000","zz.days":30)", "2020-05-13", "2020-06-12"},
     {"TimeOfDayAndZone", R"("Date":"2024-12-20T23:30:00.000Z","zz.days":"12")", "2024-12-20", "2025-01-01"},
     {"DateWithoutTime", R"("Date":"2024-02-28","zz.days":1)", "2024-02-28", "2024-02-29"},
-    {"UnreadableDateIsDayZero", R"("Date":"13.05.2020")", "1899-12-30", "1900-01-13"},
 };
 
 class InvoiceDatesTest : public FrameFixture, public testing::WithParamInterface<DateCase>
@@ -86,8 +85,28 @@ INSTANTIATE_TEST_SUITE_P(All, InvoiceDatesTest, testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A date outside the years 1 to 9999 cannot be written; the run stops with a message instead of
-// writing 0000-00-00.
+// writing 0000-00-00. An order without a readable date stops it too, instead of an invoice of 30.12.1899.
 const DateCase kDateErrorCases[] = {
+    {"NoDate", R"("zz.days":0)",
+     "Der Auftrag hat kein Rechnungsdatum. Geben Sie in Kalmora ein Datum ein und speichern Sie den Auftrag.", nullptr},
+    {"EmptyDate", R"("Date":"")",
+     "Der Auftrag hat kein Rechnungsdatum. Geben Sie in Kalmora ein Datum ein und speichern Sie den Auftrag.", nullptr},
+    {"WordInsteadOfDate", R"("Date":"gestern")",
+     "Das Rechnungsdatum \"gestern\" des Auftrags ist kein g\xfcltiges Datum. Geben Sie in Kalmora ein Datum ein "
+     "und speichern Sie den Auftrag.",
+     nullptr},
+    {"GermanDateForm", R"("Date":"13.05.2020")",
+     "Das Rechnungsdatum \"13.05.2020\" des Auftrags ist kein g\xfcltiges Datum. Geben Sie in Kalmora ein Datum "
+     "ein und speichern Sie den Auftrag.",
+     nullptr},
+    {"ThirtiethOfFebruary", R"("Date":"2024-02-30T00:00:00.000")",
+     "Das Rechnungsdatum \"2024-02-30T00:00:00.000\" des Auftrags ist kein g\xfcltiges Datum. Geben Sie in "
+     "Kalmora ein Datum ein und speichern Sie den Auftrag.",
+     nullptr},
+    {"LongTextIsShortened", R"("Date":"0123456789012345678901234567890123456789012345")",
+     "Das Rechnungsdatum \"01234567890123456789012345678901234567..\" des Auftrags ist kein g\xfcltiges Datum. "
+     "Geben Sie in Kalmora ein Datum ein und speichern Sie den Auftrag.",
+     nullptr},
     {"DueDateBeyondTheYear9999", R"("Date":"9999-12-25T00:00:00.000","zz.days":30)",
      "Das F\xe4lligkeitsdatum (Rechnungsdatum 25.12.9999 plus 30 Tage Zahlungsziel) liegt nicht zwischen den "
      "Jahren 1 und 9999.",

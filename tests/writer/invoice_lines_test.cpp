@@ -511,4 +511,36 @@ TEST(AmountCents, TooLargeIsAnError)
     EXPECT_THROW((void)AmountCents(1e30L), EKMError);
 }
 
+// The message quotes a short amount whole and a long one by its first digits and its length.
+struct TooLargeCase
+{
+    const char* name;
+    long double value;
+    const char* message;
+};
+void PrintTo(const TooLargeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const TooLargeCase kTooLargeCases[] = {
+    {"SeventeenDigitsWhole", 12345678901234567.0L, "Betrag zu gro\xdf f\xfcr eine XRechnung: 12345678901234600.00"},
+    {"ThreeHundredDigits", 1e299L,
+     "Betrag zu gro\xdf f\xfcr eine XRechnung: 100000000000000... (300 Stellen vor dem Komma)"},
+    {"NegativeKeepsItsSign", -1e40L,
+     "Betrag zu gro\xdf f\xfcr eine XRechnung: -100000000000000... (41 Stellen vor dem Komma)"},
+};
+
+class AmountTooLargeTest : public testing::TestWithParam<TooLargeCase>
+{
+};
+
+TEST_P(AmountTooLargeTest, QuotesTheAmountBriefly)
+{
+    EXPECT_THROW_MSG((void)AmountCents(GetParam().value), EKMError, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AmountTooLargeTest, testing::ValuesIn(kTooLargeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

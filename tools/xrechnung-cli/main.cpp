@@ -1,18 +1,25 @@
 // xrechnung-cli: generates the XRechnung of one Kalmora order without the editor window.
 //
-//   xrechnung-cli --db <database folder> --order <order file> [--out <file>]
+//   xrechnung-cli --db <database folder> --order <order file> --prefix-length <n> [--out <file>]
 //   xrechnung-cli --host [--out <file>]
 //
 // A front end over the order session: it loads the order (from files, or from the Kalmora instance that
 // started it), fills the fields as the editor does, and runs the generate step (with --out only the invoice
-// file, to that path). Prints the invoice file's path; exit 0 on success, 1 when the order is refused, 2 for
-// wrong arguments.
+// file, to that path). What only Kalmora knows (the invoice number prefix, the earlier invoices of a final
+// invoice) is never guessed: without Kalmora the prefix length is an argument, and an order that names
+// earlier invoices is refused. Prints the invoice file's path; exit 0 on success, 1 when the order is
+// refused, 2 for wrong arguments.
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
+#include "billing/billing_query.h"
+#include "common/error.h"
 #include "console_text.h"
 #include "preview_command.h"
 #include "session/order_session.h"
@@ -22,23 +29,44 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage = "Usage: xrechnung-cli --db <database folder> --order <order file> [--out <file>]\n"
-                               "  --db     Kalmora's database folder (holds XRE.Files)\n"
-                               "  --order  the order document as Kalmora writes it for GETJSON\n"
-                               "  --out    write only the invoice file, to this path\n"
-                               "       xrechnung-cli --host [--out <file>]\n"
-                               "  --host   take the order open in the Kalmora instance that started this program\n";
+constexpr const char* kUsage =
+    "Usage: xrechnung-cli --db <database folder> --order <order file> --prefix-length <n> [--out <file>]\n"
+    "  --db             Kalmora's database folder (holds XRE.Files)\n"
+    "  --order          the order document as Kalmora writes it for GETJSON\n"
+    "  --prefix-length  how many leading characters Kalmora drops from invoice numbers (its setup value\n"
+    "                   15004; 0 for none)\n"
+    "  --out            write only the invoice file, to this path\n"
+    "       xrechnung-cli --host [--out <file>]\n"
+    "  --host           take the order open in the Kalmora instance that started this program, with what\n"
+    "                   only Kalmora knows: the prefix length and the earlier invoices of a final invoice\n";
 
 struct Arguments
 {
     bool host = false;
     std::string database; // Windows-1252
     std::filesystem::path order;
+    int prefixLength = -1; // -1: not given
     std::optional<std::filesystem::path> out;
 };
 
-// Each option at most once and with a non-empty value; "--host" only first and without --db/--order.
-std::optional<Arguments> parseArguments(int argc, char** argv)
+// What is wrong with the arguments, in the user's words (Windows-1252).
+struct ArgumentError
+{
+    std::string message;
+};
+
+std::optional<int> prefixLengthOf(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// Each option at most once and with a non-empty value; "--host" only first and without --db, --order and
+// --prefix-length (Kalmora answers those itself).
+std::variant<Arguments, ArgumentError> parseArguments(int argc, char** argv)
 {
     Arguments arguments;
     int first = 1;
@@ -49,35 +77,71 @@ std::optional<Arguments> parseArguments(int argc, char** argv)
     bool haveDatabase = false, haveOrder = false;
     for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc)
-            return std::nullopt;
+        const bool known = option == "--db" || option == "--order" || option == "--prefix-length" || option == "--out";
+        if (option == "--host")
+            return ArgumentError{"--host geht nur als erstes Argument und nicht mit --db, --order oder "
+                                 "--prefix-length."};
+        if (!known)
+            return ArgumentError{"Unbekanntes Argument " + cp1252FromArgument(argv[i]) + "."};
+        if (arguments.host && option != "--out")
+            return ArgumentError{option + " geht nicht mit --host: Kalmora nennt das selbst."};
+        if (i + 1 >= argc || *argv[i + 1] == '\0')
+            return ArgumentError{option + " braucht einen Wert."};
         const char* value = argv[++i];
-        if (*value == '\0')
-            return std::nullopt;
-        if (option == "--db" && !haveDatabase && !arguments.host) {
+        const bool repeated = (option == "--db" && haveDatabase) || (option == "--order" && haveOrder) ||
+                              (option == "--prefix-length" && arguments.prefixLength >= 0) ||
+                              (option == "--out" && arguments.out);
+        if (repeated)
+            return ArgumentError{option + " ist mehrfach angegeben."};
+        if (option == "--db") {
+            // A name that Windows-1252 cannot hold would reach the core with '?' and name another folder.
             arguments.database = cp1252FromArgument(value);
+            if (!isCp1252Argument(value))
+                return ArgumentError{databaseFolderNameMessage(arguments.database)};
             haveDatabase = true;
-        } else if (option == "--order" && !haveOrder && !arguments.host) {
+        } else if (option == "--order") {
             arguments.order = std::filesystem::path(value);
             haveOrder = true;
-        } else if (option == "--out" && !arguments.out) {
-            arguments.out = std::filesystem::path(value);
+        } else if (option == "--prefix-length") {
+            const std::optional<int> length = prefixLengthOf(value);
+            if (!length)
+                return ArgumentError{"--prefix-length " + cp1252FromArgument(value) + " ist keine ganze Zahl ab 0."};
+            arguments.prefixLength = *length;
         } else {
-            return std::nullopt;
+            arguments.out = std::filesystem::path(value);
         }
     }
-    if (!arguments.host && (!haveDatabase || !haveOrder))
-        return std::nullopt;
+    if (arguments.host)
+        return arguments;
+    if (!haveDatabase || !haveOrder)
+        return ArgumentError{"Geben Sie --db und --order an, oder --host."};
+    if (arguments.prefixLength < 0)
+        return ArgumentError{"--prefix-length fehlt: wie viele Zeichen Kalmora vorn von den Rechnungsnummern "
+                             "abschneidet (Einstellung 15004), wei\xdf nur Kalmora. Geben Sie die Zahl an (0 f\xfcr "
+                             "keine) oder erzeugen Sie die Rechnung mit --host aus Kalmora heraus."};
     return arguments;
+}
+
+// Without Kalmora the earlier invoices of a final invoice cannot be read: which of the orders named by the
+// info lines are issued advance invoices, and their numbers and dates, are in Kalmora's database only.
+void refuseEarlierInvoicesWithoutKalmora(OrderSession& session)
+{
+    const std::string ids = InfoLineIdList((*session.order().Order())["InfoLines"].AsText());
+    if (!ids.empty())
+        throw EKMError("Der Auftrag verweist in seinen Info-Zeilen auf die Auftr\xe4ge " + ids +
+                       "; welche davon als fr\xfchere Rechnungen abgezogen werden, wei\xdf nur Kalmora. Erzeugen "
+                       "Sie diese Rechnung mit --host aus Kalmora heraus.");
 }
 
 int run(const Arguments& arguments)
 {
     OrderSession session;
-    if (arguments.host)
+    if (arguments.host) {
         session.loadFromHost();
-    else
-        session.loadFromFiles(arguments.database, arguments.order);
+    } else {
+        session.loadFromFiles(arguments.database, arguments.order, arguments.prefixLength);
+        refuseEarlierInvoicesWithoutKalmora(session);
+    }
 
     const GenerateOutcome outcome = arguments.out ? session.generateTo(*arguments.out) : session.generate();
     if (!outcome.ok) {
@@ -104,12 +168,12 @@ int main(int argc, char** argv)
     if (const auto previewExit = runPreviewCommand(argc, argv))
         return *previewExit;
     const auto arguments = parseArguments(argc, argv);
-    if (!arguments) {
-        std::cerr << kUsage;
+    if (const auto* error = std::get_if<ArgumentError>(&arguments)) {
+        std::cerr << consoleText(error->message) << '\n' << kUsage;
         return kExitUsage;
     }
     try {
-        return run(*arguments);
+        return run(std::get<Arguments>(arguments));
     } catch (const std::exception& error) {
         std::cerr << consoleText(error.what()) << '\n';
     }
