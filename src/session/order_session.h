@@ -54,7 +54,8 @@ public:
     // loadFromHost, and "Der Datenbankordner ... fehlt." for a database folder that does not exist.
     void loadFromFiles(const std::string& databaseFolder, const std::filesystem::path& orderFile);
     // Re-activation: asks Kalmora (found by this session's database folder) for its open order and reloads
-    // when it is this order. Never raises.
+    // when it is this order (the same "LUID" and "ID"); the invoice file name and what else comes from the order
+    // follow the reloaded order. Never raises.
     ReloadOutcome reload();
 
     // Refill ("Erweitert"): asks Kalmora for its open order and, when it is this order, reloads it and applies
@@ -104,6 +105,7 @@ private:
     std::filesystem::path fetchOpenOrderFile();
     void loadOrderFile(const std::filesystem::path& orderFile, bool withBilling);
     void loadSettingsAndForm();
+    void deriveFromOrder();
     void loadNotes();
     void saveRecords();
     GenerateOutcome runWriter(std::string& invoiceText);
@@ -123,9 +125,10 @@ private:
     std::filesystem::path m_notesFile;
 };
 
-// The single-instance name of an order: its "LUID" + "XRECHNUNG", or the fixed name for an order document
-// that is not valid; backslashes removed.
-[[nodiscard]] std::string InstanceName(const TKMJSONObject& order);
+// The single-instance name of an order: its "LUID" + "XRECHNUNG"; for an order without "LUID", "ID", its "ID",
+// "-", a hash of its database folder and "XRECHNUNG"; the fixed name for an order document that is not valid.
+// Backslashes removed.
+[[nodiscard]] std::string InstanceName(const TKMJSONObject& order, const std::string& databaseFolder = {});
 // Start-up's probe: asks the Kalmora instance that started this process for its open order and returns the
 // instance name; the fixed name when anything fails. Deletes the answered order file.
 [[nodiscard]] std::string probeInstanceName();
