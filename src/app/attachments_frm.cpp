@@ -353,9 +353,7 @@ void TAttachmentsFrm::load()
         failLoad(error.what());
         return;
     }
-    setWindowTitle(qStringFromCp1252(m_session.caption()));
-    m_hintLabel->setMarkup(qStringFromCp1252(m_session.hintLabel()));
-    m_fileLabel->setMarkup(qStringFromCp1252(m_session.fileLabel()));
+    showOrderLabels();
     setFormValues(m_session.form());
     bringToFront();
     try {
@@ -367,6 +365,13 @@ void TAttachmentsFrm::load()
     }
     m_state = EditState::Clean;
     Q_EMIT loadFinished(true);
+}
+
+void TAttachmentsFrm::showOrderLabels()
+{
+    setWindowTitle(qStringFromCp1252(m_session.caption()));
+    m_hintLabel->setMarkup(qStringFromCp1252(m_session.hintLabel()));
+    m_fileLabel->setMarkup(qStringFromCp1252(m_session.fileLabel()));
 }
 
 void TAttachmentsFrm::failLoad(const char* message)
@@ -639,6 +644,8 @@ std::optional<ReloadOutcome> TAttachmentsFrm::reactivate()
     // Another order open in Kalmora, or Kalmora gone: this window stays as it is.
     if (outcome != ReloadOutcome::SameOrderReloaded)
         return outcome;
+    // Kalmora may have renumbered or renamed the order meanwhile: the labels follow the reloaded order.
+    showOrderLabels();
     setFormValues(m_session.form());
     QApplication::alert(this);
     flashWindow(reinterpret_cast<NativeWindow>(winId()));

@@ -80,6 +80,7 @@ private:
     void wireControls();
     void load();
     void failLoad(const char* message);
+    void showOrderLabels();
     void checkField(int slot);
     void runCheck(int slot, bool takeFocus);
     void markField(int slot, const std::string& message, QWidget* control, bool takeFocus);

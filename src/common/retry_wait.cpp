@@ -1,5 +1,6 @@
 #include "common/retry_wait.h"
 
+#include <condition_variable>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,24 @@ void RetryWaitSeam::wait(std::chrono::milliseconds pause) const
         wait(pause);
     else
         sleepFor(pause);
+}
+
+void RetryWaitSeam::wait(std::chrono::milliseconds pause, const std::stop_token& stop) const
+{
+    RetryWait wait;
+    {
+        const std::lock_guard lock(m_mutex);
+        wait = m_wait;
+    }
+    if (wait) {
+        wait(pause);
+        return;
+    }
+    // Nobody notifies the variable: only the stop request or the end of the pause ends the wait.
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    (void)woken.wait_for(lock, stop, pause, [] { return false; });
 }
 
 void RetryWaitSeam::replace(RetryWait wait)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 
 // Waits between retries. Tests install a function that records instead of sleeping.
 using RetryWait = std::function<void(std::chrono::milliseconds)>;
@@ -13,6 +14,8 @@ class RetryWaitSeam
 public:
     // Waits for the pause through the installed function, or sleeps.
     void wait(std::chrono::milliseconds pause) const;
+    // The same, but a sleep ends early when stop is requested (an installed function is called as it is).
+    void wait(std::chrono::milliseconds pause, const std::stop_token& stop) const;
     // Installs the function; an empty one restores the real sleep.
     void replace(RetryWait wait);
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -125,17 +126,17 @@ std::string stripMarkup(std::string_view text)
     return std::string(trimControls(plain));
 }
 
-bool EnsureMailService()
+bool EnsureMailService(const std::stop_token& stop)
 {
     try {
         if (!mailProgram().isRunning()) {
             (void)mailProgram().start(mailProgramFile()); // a failed start shows in the attempts below
-            mailWait().wait(kMailProgramStartPause);
+            mailWait().wait(kMailProgramStartPause, stop);
         }
-        for (int attempt = 0; attempt < kReadinessAttempts; ++attempt) {
+        for (int attempt = 0; attempt < kReadinessAttempts && !stop.stop_requested(); ++attempt) {
             if (requestAnswered(*buildReadinessMessage(mailMessageId(nowLocal()))))
                 return true;
-            mailWait().wait(kReadinessPause);
+            mailWait().wait(kReadinessPause, stop);
         }
     } catch (const std::exception&) {
         // The readiness check only prepares the mail attempts; they report nothing either.
@@ -143,21 +144,22 @@ bool EnsureMailService()
     return false;
 }
 
-bool SendMailRequest(const TSendMailStruct& mail, TAccounts& accounts)
+bool SendMailRequest(const TSendMailStruct& mail, TAccounts& accounts, const std::stop_token& stop)
 {
-    (void)EnsureMailService();
-    for (int attempt = 0; attempt < kMailAttempts; ++attempt) {
+    (void)EnsureMailService(stop);
+    for (int attempt = 0; attempt < kMailAttempts && !stop.stop_requested(); ++attempt) {
         // Each attempt writes an account file of its own: the service reads it only after it answered.
         const std::string accountFile = mail.accounts ? mail.accounts(accounts) : std::string();
         if (requestAnswered(*buildMailMessage(mail, accountFile, mailMessageId(nowLocal()))))
             return true;
-        mailWait().wait(kMailPause);
+        mailWait().wait(kMailPause, stop);
     }
     return false;
 }
 
 bool TEmailAPI::SendXRechnung(std::string_view databasePath, std::string_view recipient, std::string_view accountName,
-                              std::string_view xrechnungFile, std::string_view buyerReference)
+                              std::string_view xrechnungFile, std::string_view buyerReference,
+                              const std::stop_token& stop)
 {
     if (databasePath.empty())
         return false;
@@ -184,13 +186,36 @@ bool TEmailAPI::SendXRechnung(std::string_view databasePath, std::string_view re
     mail.subject = stripMarkup(text);
     mail.plain = text;
     mail.email = std::string(recipient);
+    // What a hand-off that the service did not take leaves behind is removed: the copy, and the account files,
+    // which hold the scrambled secrets of every account. After a taken hand-off they stay for the service.
+    struct LeftBehind
+    {
+        std::vector<fs::path> files;
+        bool taken = false;
+        ~LeftBehind()
+        {
+            if (taken)
+                return;
+            for (const fs::path& file : files) {
+                std::error_code ignored;
+                fs::remove(file, ignored);
+            }
+        }
+    } leftBehind;
     const fs::path copy = programTempFolder() / kMailCopyFolder / source.filename();
+    leftBehind.files.push_back(copy);
     // A copy that cannot be written still leaves the hand-off going: the service reports the missing file.
     (void)writeMailCopy(copy, *bytes);
     mail.attachments = cp1252FromPath(copy);
-    mail.accounts = [this](TAccounts& accounts) { return AccountFileFor(accounts); };
+    mail.accounts = [this, &leftBehind](TAccounts& accounts) {
+        std::string accountFile = AccountFileFor(accounts);
+        if (!accountFile.empty())
+            leftBehind.files.push_back(pathFromCp1252(accountFile));
+        return accountFile;
+    };
     mail.MessagePriority = kXRechnungPriority;
-    return SendMailRequest(mail, *m_accounts);
+    leftBehind.taken = SendMailRequest(mail, *m_accounts, stop);
+    return leftBehind.taken;
 }
 
 std::string TEmailAPI::AccountFileFor(TAccounts& accounts) const

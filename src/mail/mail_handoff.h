@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -67,12 +68,13 @@ struct TSendMailStruct
 [[nodiscard]] std::string stripMarkup(std::string_view text);
 
 // Makes sure the mail service runs and answers: starts the mail program when it does not run and gives it
-// 5 s, then sends the readiness message up to 10 times, 1 s apart. True when one was answered. Never throws.
-bool EnsureMailService();
+// 5 s, then sends the readiness message up to 10 times, 1 s apart. True when one was answered. A stop request
+// ends the pauses at once and starts no further attempt. Never throws.
+bool EnsureMailService(const std::stop_token& stop = {});
 // EnsureMailService (whatever its outcome), then the mail message up to 5 times, 100 ms apart, asking the
-// accounts provider anew for each attempt. True when the service took it. Throws only what the accounts
-// provider throws (an account file that cannot be written).
-bool SendMailRequest(const TSendMailStruct& mail, TAccounts& accounts);
+// accounts provider anew for each attempt. True when the service took it; false after the last attempt or a
+// stop request. Throws only what the accounts provider throws (an account file that cannot be written).
+bool SendMailRequest(const TSendMailStruct& mail, TAccounts& accounts, const std::stop_token& stop = {});
 
 // One hand-off of the send dialog.
 class TEmailAPI
@@ -80,10 +82,13 @@ class TEmailAPI
 public:
     // Loads the account list of the database and hands the file to the mail service with the chosen account;
     // silently nothing for an empty database path, recipient or account name. Returns whether the service took
-    // the mail (the send dialog does not look). Throws EKMError when the XRechnung file cannot be read (before
-    // anything is sent) or the account list or an account file cannot be read or written.
+    // the mail; a stop request ends the waiting early (not taken). When the service did not take it, the copy
+    // of the file and the account files of the attempts are deleted again. Throws EKMError when the XRechnung
+    // file cannot be read (before anything is sent) or the account list or an account file cannot be read or
+    // written.
     bool SendXRechnung(std::string_view databasePath, std::string_view recipient, std::string_view accountName,
-                       std::string_view xrechnungFile, std::string_view buyerReference);
+                       std::string_view xrechnungFile, std::string_view buyerReference,
+                       const std::stop_token& stop = {});
     // The account file of the remembered account (display names compared in upper case) for one attempt; ""
     // when no account has that name.
     [[nodiscard]] std::string AccountFileFor(TAccounts& accounts) const;

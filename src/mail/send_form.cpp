@@ -85,11 +85,11 @@ std::string SendForm::storeChoice(const std::string& accountName, const std::str
     return m_customer.Email;
 }
 
-bool SendForm::handOff()
+bool SendForm::handOff(const std::stop_token& stop)
 {
     TEmailAPI api;
     return api.SendXRechnung(m_values.databasePath, m_customer.Email, m_self.AccountName, m_values.xrechnungFile,
-                             m_values.buyerReference);
+                             m_values.buyerReference, stop);
 }
 
 std::string shortDateTimeText(TDateTime value)

@@ -3,6 +3,7 @@
 #include "model/settings.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,8 @@ public:
     std::string storeChoice(const std::string& accountName, const std::string& addressText);
     // Hands the file to Kalmora's mail service with the stored choice; true when the service took it. Raises
     // EKMError when the file or the account list cannot be read. May wait a minute for the service: call it
-    // off the user interface's thread.
-    bool handOff();
+    // off the user interface's thread; a stop request ends the wait (not taken).
+    bool handOff(const std::stop_token& stop = {});
 
     [[nodiscard]] const TSelfEMailSetup& self() const { return m_self; }
     [[nodiscard]] const TCustomerEMailSetup& customer() const { return m_customer; }

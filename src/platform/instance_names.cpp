@@ -31,10 +31,17 @@ std::string instanceLockFileName(std::string_view name)
     for (std::size_t i = 0; i < name.size() && i < kVisibleLength; ++i)
         result += isPlain(name[i]) ? name[i] : '_';
     result += '-';
+    result += instanceNameHashText(name);
+    result += ".lock";
+    return result;
+}
+
+std::string instanceNameHashText(std::string_view text)
+{
     static constexpr char kHex[] = "0123456789abcdef";
-    const std::uint64_t hash = nameHash(name);
+    const std::uint64_t hash = nameHash(text);
+    std::string result;
     for (int shift = 60; shift >= 0; shift -= 4)
         result += kHex[(hash >> shift) & 0xf];
-    result += ".lock";
     return result;
 }

@@ -101,6 +101,11 @@ std::string exemptionItemFor(std::string_view tax0CodeId)
     return items.empty() ? std::string() : items.front();
 }
 
+bool taxExemptionApplies(const TKMJSONObject& order)
+{
+    return order.IsValid() && ExemptionChoice(order, "").Active != 0;
+}
+
 void fillFormFromRecord(const TCustomerSetup& record, const TKMJSONObject& order, FormValues& form)
 {
     form.attachments.clear();
@@ -113,7 +118,7 @@ void fillFormFromRecord(const TCustomerSetup& record, const TKMJSONObject& order
     form.mail = record.Mail;
     form.taxExemption = exemptionItemFor(record.Tax0CodeID);
     // The list matters only for an invoice without tax on any position.
-    form.taxExemptionEnabled = order.IsValid() && ExemptionChoice(order, "").Active != 0;
+    form.taxExemptionEnabled = taxExemptionApplies(order);
     form.enabledDeliver = record.Delivery.EnabledDeliver;
 }
 

@@ -35,6 +35,8 @@ struct FormValues
 // The item of the tax exemption list equal to tax0CodeId (letter case ignored), else the first item.
 [[nodiscard]] std::string exemptionItemFor(std::string_view tax0CodeId);
 
+// Whether the tax exemption list is enabled for the order: no position carries tax.
+[[nodiscard]] bool taxExemptionApplies(const TKMJSONObject& order);
 // Fill from an order record: the attachment lines of accepted kinds, the reference and contact fields, the
 // ticks and the tax exemption choice with its enabling rule (order: the order document that decides whether
 // the invoice is tax-free). The notes are not touched (see OrderSession::loadNotes).

@@ -16,6 +16,7 @@
 #include "hostlink/host_commands.h"
 #include "model/json_file.h"
 #include "model/setup_paths.h"
+#include "platform/instance_names.h"
 #include "session/answered_file.h"
 #include "session/notes_lines.h"
 #include "writer/attachments_block.h"
@@ -105,6 +106,15 @@ struct BillingState
         InvoiceNumberPrefixLength() = prefixLength;
     }
 };
+
+// Whether two order documents are the same order of Kalmora: the same "LUID" and the same "ID". Orders of
+// older databases have no "LUID"; the "ID" keeps them apart.
+bool sameOrder(const TKMJSONObject& a, const TKMJSONObject& b)
+{
+    TJSONValue& first = *a.Order();
+    TJSONValue& second = *b.Order();
+    return first["LUID"].AsText() == second["LUID"].AsText() && first["ID"].AsText() == second["ID"].AsText();
+}
 
 // The path with every link and "." or ".." of its existing part resolved; the path itself when that fails.
 fs::path resolvedPath(const fs::path& path)
@@ -228,7 +238,6 @@ void OrderSession::loadSettingsAndForm()
     m_workFolder = SetupPaths::filesFolder(m_database);
     m_orderFolder = SetupPaths::orderFolder(m_database, orderId);
     m_attachmentsFolder = withFolderEnd(cp1252FromPath(m_orderFolder / "attachments"));
-    m_invoiceFile = m_orderFolder / pathFromCp1252(InvoiceFileName(order()));
     m_notesFile = m_orderFolder / "setup" / "note.txt";
     m_customer.Load(SetupPaths::customerSetup(m_database, orderId));
     m_autoFill.Load(SetupPaths::autoFill(m_database));
@@ -238,7 +247,16 @@ void OrderSession::loadSettingsAndForm()
     loadNotes();
     fillFormFromSeller(m_seller, m_form);
     applyAutoSources(m_autoFill, order(), m_form);
+    deriveFromOrder();
     m_loaded = true;
+}
+
+void OrderSession::deriveFromOrder()
+{
+    // The file name carries the print name, number and address; Kalmora may have changed them since the last
+    // load (a renumbered order), and the folder stays the order's own by its "ID".
+    m_invoiceFile = m_orderFolder / pathFromCp1252(InvoiceFileName(order()));
+    m_form.taxExemptionEnabled = taxExemptionApplies(order());
 }
 
 void OrderSession::loadNotes()
@@ -259,11 +277,12 @@ ReloadOutcome OrderSession::reload()
         if (!answered.empty()) {
             TKMJSONObject opened;
             PrepareBillingReferences(opened, answered, m_database);
-            if ((*opened.Order())["LUID"].AsText() != (*order().Order())["LUID"].AsText()) {
+            if (!opened.IsValid() || !sameOrder(opened, order())) {
                 outcome = ReloadOutcome::OtherOrder;
             } else {
                 order().Load(answered, true);
                 applyAutoSources(m_autoFill, order(), m_form);
+                deriveFromOrder();
                 outcome = ReloadOutcome::SameOrderReloaded;
             }
         }
@@ -300,10 +319,11 @@ RefillOutcome OrderSession::refillAutoFields()
         } catch (const EJSONError&) {
             // Not an order document: Kalmora shows no order that could be this one.
         }
-        if (!opened.IsValid() || (*opened.Order())["LUID"].AsText() != (*order().Order())["LUID"].AsText()) {
+        if (!opened.IsValid() || !sameOrder(opened, order())) {
             outcome = RefillOutcome::OtherOrder;
         } else {
             order().Load(answered, true);
+            deriveFromOrder();
             m_autoFill.OverwriteFilled = true;
             try {
                 applyAutoSources(m_autoFill, order(), m_form);
@@ -520,9 +540,18 @@ std::string databaseFolderNameMessage(const std::string& databaseFolder)
            "erhalb von Windows-1252 (hier als ? gezeigt). Benennen Sie den Ordner um.";
 }
 
-std::string InstanceName(const TKMJSONObject& order)
+std::string InstanceName(const TKMJSONObject& order, const std::string& databaseFolder)
 {
-    std::string name = order.IsValid() ? (*order.Order())["LUID"].AsText() + "XRECHNUNG" : kFixedInstanceName;
+    std::string name = kFixedInstanceName;
+    if (order.IsValid()) {
+        const std::string luid = (*order.Order())["LUID"].AsText();
+        // Without a "LUID" every order would share one name, and a start for another order would make the
+        // running editor load it into its own folder. The "ID" is unique within a database; the database
+        // folder enters as a hash, which keeps the name short enough for a mutex name.
+        name = !luid.empty() ? luid + "XRECHNUNG"
+                             : "ID" + (*order.Order())["ID"].AsText() + "-" +
+                                   instanceNameHashText(withFolderEnd(databaseFolder)) + "XRECHNUNG";
+    }
     std::erase(name, '\\');
     return name;
 }
@@ -530,6 +559,7 @@ std::string InstanceName(const TKMJSONObject& order)
 std::string probeInstanceName()
 {
     TKMJSONObject order;
+    std::string database;
     try {
         (void)FindHostByParentProcess();
         const std::string answer = HostRequest("GETJSON");
@@ -542,8 +572,11 @@ std::string probeInstanceName()
             }
             deleteAnsweredFile(answered, true);
         }
+        // Only an order without "LUID" is named by its database as well.
+        if (order.IsValid() && (*order.Order())["LUID"].AsText().empty())
+            database = HostRequest("DBPATH");
     } catch (const std::exception&) {
         // Without Kalmora all starts share the fixed name.
     }
-    return InstanceName(order);
+    return InstanceName(order, database);
 }

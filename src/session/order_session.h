@@ -60,7 +60,8 @@ public:
     void loadFromFiles(const std::string& databaseFolder, const std::filesystem::path& orderFile,
                        int invoiceNumberPrefixLength = 0);
     // Re-activation: asks Kalmora (found by this session's database folder) for its open order and reloads
-    // when it is this order. Never raises.
+    // when it is this order (the same "LUID" and "ID"); the invoice file name and what else comes from the order
+    // follow the reloaded order. Never raises.
     ReloadOutcome reload();
 
     // Refill ("Erweitert"): asks Kalmora for its open order and, when it is this order, reloads it and applies
@@ -115,6 +116,7 @@ private:
     std::filesystem::path fetchOpenOrderFile();
     void loadOrderFile(const std::filesystem::path& orderFile, bool withBilling);
     void loadSettingsAndForm();
+    void deriveFromOrder();
     void loadNotes();
     void saveRecords();
     GenerateOutcome runWriter(std::string& invoiceText);
@@ -138,9 +140,10 @@ private:
 
 // The refusal of a database folder whose name Windows-1252 cannot hold, shown with '?' for those characters.
 [[nodiscard]] std::string databaseFolderNameMessage(const std::string& databaseFolder);
-// The single-instance name of an order: its "LUID" + "XRECHNUNG", or the fixed name for an order document
-// that is not valid; backslashes removed.
-[[nodiscard]] std::string InstanceName(const TKMJSONObject& order);
+// The single-instance name of an order: its "LUID" + "XRECHNUNG"; for an order without "LUID", "ID", its "ID",
+// "-", a hash of its database folder and "XRECHNUNG"; the fixed name for an order document that is not valid.
+// Backslashes removed.
+[[nodiscard]] std::string InstanceName(const TKMJSONObject& order, const std::string& databaseFolder = {});
 // Start-up's probe: asks the Kalmora instance that started this process for its open order and returns the
 // instance name; the fixed name when anything fails. Deletes the answered order file.
 [[nodiscard]] std::string probeInstanceName();

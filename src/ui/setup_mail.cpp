@@ -32,8 +32,11 @@ const char* const kAdvice =
     "bertragen werden. <FONT color=\"#0000FF\">Die Funktion sollte nur benutzt werden, wenn der Aufraggeber keine "
     "<B>weitere Vorgaben</B> macht.</FONT>";
 
-// Shown while the hand-off waits for Kalmora's mail service.
+// Shown while the hand-off waits for Kalmora's mail service, and after the user cancelled the wait.
 const char* const kWaiting = "</b>Warte auf den Maildienst von Kalmora \xe2\x80\xa6";
+const char* const kCancelling = "</b>Das Senden wird abgebrochen \xe2\x80\xa6";
+const char* const kSendCaption = "XRechnung senden";
+const char* const kCancelCaption = "Abbrechen";
 
 std::function<bool(const SendDialogValues&)>& testAnswer()
 {
@@ -115,8 +118,10 @@ TSetupMail::TSetupMail(SendDialogValues values, QWidget* parent) : QDialog(paren
 
 TSetupMail::~TSetupMail()
 {
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
+        m_stop.request_stop();
         m_worker.join();
+    }
 }
 
 void TSetupMail::showEvent(QShowEvent* event)
@@ -148,8 +153,13 @@ void TSetupMail::fill()
 
 void TSetupMail::updateSendButton()
 {
-    m_send->setEnabled(!m_sending && SendForm::canSend(cp1252FromQString(m_accounts->currentText()),
-                                                       cp1252FromQString(m_address->currentText())));
+    // While the hand-off waits, the button cancels it.
+    if (m_sending) {
+        m_send->setEnabled(!m_cancelling);
+        return;
+    }
+    m_send->setEnabled(
+        SendForm::canSend(cp1252FromQString(m_accounts->currentText()), cp1252FromQString(m_address->currentText())));
 }
 
 void TSetupMail::setEditable(bool editable)
@@ -161,7 +171,11 @@ void TSetupMail::setEditable(bool editable)
 
 void TSetupMail::send()
 {
-    if (m_sending || !m_send->isEnabled())
+    if (m_sending) {
+        cancelHandOff();
+        return;
+    }
+    if (!m_send->isEnabled())
         return;
     const std::string account = m_accounts->currentIndex() >= 0 ? cp1252FromQString(m_accounts->currentText()) : "";
     try {
@@ -172,17 +186,19 @@ void TSetupMail::send()
         return;
     }
     m_sending = true;
-    m_rejectWhenDone = false;
+    m_cancelling = false;
+    m_stop = std::stop_source();
+    m_send->setText(QString::fromLatin1(kCancelCaption));
     setEditable(false);
     m_last->setMarkup(QString::fromUtf8(kWaiting));
     m_last->adjustSize();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<TSetupMail> self(this);
-    m_worker = std::thread([this, self] {
+    m_worker = std::thread([this, self, stop = m_stop.get_token()] {
         bool taken = false;
         QString error;
         try {
-            taken = m_form.handOff();
+            taken = m_form.handOff(stop);
         } catch (const std::exception& e) {
             error = qStringFromCp1252(e.what());
             if (error.isEmpty())
@@ -195,37 +211,52 @@ void TSetupMail::send()
     });
 }
 
+void TSetupMail::cancelHandOff()
+{
+    if (!m_sending || m_cancelling)
+        return;
+    m_cancelling = true;
+    m_stop.request_stop();
+    m_last->setMarkup(QString::fromUtf8(kCancelling));
+    m_last->adjustSize();
+    updateSendButton();
+}
+
 void TSetupMail::endHandOff(bool taken, const QString& error)
 {
     if (m_worker.joinable())
         m_worker.join();
     QApplication::restoreOverrideCursor();
+    const bool cancelled = std::exchange(m_cancelling, false);
     m_sending = false;
-    if (!error.isEmpty()) {
-        // The records are saved; the dialog stays open for another try.
-        m_last->setMarkup(qStringFromCp1252(m_form.lastAttemptMarkup()));
-        m_last->adjustSize();
-        setEditable(true);
-        ShowHtmlMessage(error, true);
+    m_send->setText(QString::fromLatin1(kSendCaption));
+    if (taken && error.isEmpty()) {
+        accept();
         Q_EMIT handOffEnded();
-        if (m_rejectWhenDone)
-            QDialog::reject();
         return;
     }
-    if (!taken) {
+    // Not sent: the records are saved (the attempt's moment shows), and the dialog stays open for another try
+    // unless the user cancelled. Only a sent XRechnung closes it with the OK result.
+    m_last->setMarkup(qStringFromCp1252(m_form.lastAttemptMarkup()));
+    m_last->adjustSize();
+    setEditable(true);
+    if (!error.isEmpty())
+        ShowHtmlMessage(error, true);
+    else if (!cancelled)
         ShowHtmlMessage(QString::fromUtf8("Der Maildienst von Kalmora hat die XRechnung nicht angenommen.<br>"
-                                          "</b>Die Datei liegt unter ") +
+                                          "</b>Sie wurde nicht versendet. Die Datei liegt unter ") +
                             qStringFromCp1252(m_form.values().xrechnungFile) + QStringLiteral("."),
                         true);
-    }
-    accept();
     Q_EMIT handOffEnded();
+    if (cancelled)
+        QDialog::reject();
 }
 
 void TSetupMail::reject()
 {
+    // Esc or the close button while the hand-off waits: cancel it; the dialog closes when it has ended.
     if (m_sending) {
-        m_rejectWhenDone = true;
+        cancelHandOff();
         return;
     }
     QDialog::reject();
@@ -234,7 +265,7 @@ void TSetupMail::reject()
 void TSetupMail::closeEvent(QCloseEvent* event)
 {
     if (m_sending) {
-        m_rejectWhenDone = true;
+        cancelHandOff();
         event->ignore();
         return;
     }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -15,7 +16,8 @@ class QPushButton;
 // The send dialog "XRechnung per Email versenden": the user picks one of Kalmora's mail accounts and confirms
 // the recipient; "XRechnung senden" stores both, records the attempt and hands the file to Kalmora's mail
 // service. The hand-off may wait a minute for the service; it runs on a thread of its own while the dialog
-// stays modal, repaints and says what it waits for.
+// stays modal, repaints, says what it waits for and lets the user cancel. The dialog closes with the OK result
+// only when the service took the mail.
 class TSetupMail : public QDialog
 {
     Q_OBJECT
@@ -29,8 +31,8 @@ public:
     [[nodiscard]] bool isSending() const { return m_sending; }
     [[nodiscard]] const SendForm& form() const { return m_form; }
 
-    // Closing is held back while the hand-off runs; an Esc meanwhile closes the dialog once the hand-off ended
-    // and the dialog is still open.
+    // While the hand-off waits, Esc, the close button and the send button (then "Abbrechen") cancel it; the
+    // dialog closes with the Cancel result once the hand-off has ended.
     void reject() override;
 
 Q_SIGNALS:
@@ -47,6 +49,7 @@ private:
     void updateSendButton();
     void send();
     void endHandOff(bool taken, const QString& error);
+    void cancelHandOff();
     void setEditable(bool editable);
 
     SendForm m_form;
@@ -56,14 +59,15 @@ private:
     HtmlLabel* m_last = nullptr;
     QPushButton* m_send = nullptr;
     std::thread m_worker;
+    std::stop_source m_stop; // the running hand-off's cancel request
     bool m_filled = false;
     bool m_fillPosted = false;
     bool m_sending = false;
-    bool m_rejectWhenDone = false;
+    bool m_cancelling = false;
 };
 
 // Opens the send dialog for the file just written, modally over the darkened editor window; true exactly when
-// the user sent it ("XRechnung senden"), false after Esc or the close button.
+// the user sent it ("XRechnung senden") and Kalmora's mail service took it, false after Esc or the close button.
 bool ShowSendDialog(const std::string& databasePath, const std::filesystem::path& selfEMailFile,
                     const std::filesystem::path& customerEMailFile, const std::string& xrechnungFile,
                     const std::string& buyerReference);

@@ -110,9 +110,11 @@ bool sellerHasTaxNumber()
     return seller && !trimmedSetting(seller->AdressCompanyIDTax).empty();
 }
 
-// The leftmost match of the e-mail expression [_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+, worked
-// out by hand: none of the quantified classes contains the character that follows it ("@" or "."), so
-// greedy matching never has to give back and one pass finds what a backtracking engine finds.
+// The e-mail expression [_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+ counts only where it stands on
+// its own: bounded by the start or end of the text, blanks, "<", ">" or commas. A match inside a longer word
+// would be an address cut at a letter the expression cannot take ("m\xfcller@x.de" gave "ller@x.de"), and mail
+// would go to somebody else. Since none of the bounding characters belongs to the expression, a bounded match
+// is always one whole word between them.
 bool isMailDomainChar(char c)
 {
     return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '-';
@@ -123,43 +125,58 @@ bool isMailLocalChar(char c)
     return isMailDomainChar(c) || c == '.';
 }
 
-bool findMailAddress(std::string_view s, std::size_t& begin, std::size_t& end)
+bool isMailBoundary(char c)
 {
-    std::size_t start = 0;
-    while (start < s.size()) {
-        if (!isMailLocalChar(s[start])) {
-            ++start;
+    return static_cast<unsigned char>(c) <= 32 || c == '<' || c == '>' || c == ',';
+}
+
+// Whether the whole word is an address of the expression: a local part, "@", and at least two domain labels.
+bool isWholeMailAddress(std::string_view word)
+{
+    const std::size_t at = word.find('@');
+    if (at == 0 || at == std::string_view::npos)
+        return false;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (!isMailLocalChar(word[i]))
+            return false;
+    }
+    std::size_t labels = 0;
+    std::size_t labelLength = 0;
+    for (std::size_t i = at + 1; i < word.size(); ++i) {
+        if (word[i] == '.') {
+            if (labelLength == 0)
+                return false;
+            ++labels;
+            labelLength = 0;
+        } else if (isMailDomainChar(word[i])) {
+            ++labelLength;
+        } else {
+            return false;
+        }
+    }
+    return labelLength > 0 && labels >= 1;
+}
+
+// The number of addresses standing on their own in s; the first one's place in begin and end.
+std::size_t findMailAddresses(std::string_view s, std::size_t& begin, std::size_t& end)
+{
+    std::size_t found = 0;
+    std::size_t p = 0;
+    while (p < s.size()) {
+        if (isMailBoundary(s[p])) {
+            ++p;
             continue;
         }
-        std::size_t at = start;
-        while (at < s.size() && isMailLocalChar(s[at]))
-            ++at;
-        // Every start inside this run reaches the same "@", so they all succeed or fail alike.
-        if (at < s.size() && s[at] == '@') {
-            std::size_t p = at + 1;
-            while (p < s.size() && isMailDomainChar(s[p]))
-                ++p;
-            if (p > at + 1) {
-                int labels = 0;
-                while (p < s.size() && s[p] == '.') {
-                    std::size_t q = p + 1;
-                    while (q < s.size() && isMailDomainChar(s[q]))
-                        ++q;
-                    if (q == p + 1)
-                        break;
-                    p = q;
-                    ++labels;
-                }
-                if (labels > 0) {
-                    begin = start;
-                    end = p;
-                    return true;
-                }
-            }
+        std::size_t q = p;
+        while (q < s.size() && !isMailBoundary(s[q]))
+            ++q;
+        if (isWholeMailAddress(s.substr(p, q - p)) && found++ == 0) {
+            begin = p;
+            end = q;
         }
-        start = at;
+        p = q;
     }
-    return false;
+    return found;
 }
 
 // A telephone number as people type it: an optional plus sign (with blanks after it), then groups of
@@ -375,7 +392,8 @@ bool CheckEMail(const std::string& value, std::string& cleaned)
 {
     std::size_t begin = 0;
     std::size_t end = 0;
-    if (!findMailAddress(value, begin, end)) {
+    // Two addresses cannot both be served (the invoice has room for one, the mail goes to one): refused.
+    if (findMailAddresses(value, begin, end) != 1) {
         cleaned = value;
         return false;
     }

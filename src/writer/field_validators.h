@@ -47,7 +47,9 @@ bool CheckLeitwegId(const std::string& value, std::string& cleaned);
 bool CheckIBAN(const std::string& value, std::string& cleaned);
 // BIC: upper case without blanks; accepted when 8 or 11 characters, each a digit or a letter A-Z.
 bool CheckBIC(const std::string& value, std::string& cleaned);
-// E-mail: accepted when the value contains an address; cleaned is that address only.
+// E-mail: accepted when the value contains exactly one address standing on its own (bounded by the text's
+// start or end, blanks, "<", ">" or commas; ASCII letters, digits, "_", "-" and "." only); cleaned is that
+// address only. An address with other letters, or two addresses, are rejected.
 bool CheckEMail(const std::string& value, std::string& cleaned);
 // Telephone: accepted when the value contains a number; cleaned is the whole number, from an optional
 // plus sign to its last digit, with the blanks, "/", ".", "-" and parentheses typed inside it.

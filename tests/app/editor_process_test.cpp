@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -84,9 +86,39 @@ TEST_F(EditorProcessTest, SecondStartForTheSameOrderReloadsTheFirstAndEndsWithou
     EXPECT_EQ(sim.readLine(), "REACTIVATION reloaded");
 }
 
-TEST_F(EditorProcessTest, AnotherOrderOpensASecondWindowAndNotifiesNobody)
+// Orders with and without "LUID" (older databases): each order has its own editor.
+struct OrderKind
 {
-    SimProcess sim(m_database, "KMR-ED2", 42);
+    const char* name;
+    const char* pipe;
+    bool withoutLuid;
+};
+
+class AnotherOrderTest : public EditorProcessTest, public testing::WithParamInterface<OrderKind>
+{
+protected:
+    void SetUp() override
+    {
+        EditorProcessTest::SetUp();
+        if (!GetParam().withoutLuid)
+            return;
+        for (const int id : {42, 43}) {
+            const fs::path file = m_database / "orders" / (std::to_string(id) + ".json");
+            std::ifstream in(file, std::ios::binary);
+            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            in.close();
+            const std::string luid = ",\"LUID\":\"{6F1D2C1E-5A47-4B7B-9C1E-2A0B420000" + std::to_string(id) + "}\"";
+            const std::size_t at = text.find(luid);
+            ASSERT_NE(at, std::string::npos);
+            text.erase(at, luid.size());
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        }
+    }
+};
+
+TEST_P(AnotherOrderTest, OpensASecondWindowAndNotifiesNobody)
+{
+    SimProcess sim(m_database, GetParam().pipe, 42);
     ASSERT_TRUE(sim.ready());
     ScopedVariable home(kKalmoraHomeVariable, kalmoraHome().string());
     Editor first;
@@ -94,7 +126,7 @@ TEST_F(EditorProcessTest, AnotherOrderOpensASecondWindowAndNotifiesNobody)
     ASSERT_EQ(first.readLine(), "LOADED ok");
 
     TIPCResult result;
-    ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-ED2", "43", result), "OK");
+    ASSERT_EQ(SendCommandOnce("SIMOPEN", GetParam().pipe, "43", result), "OK");
     Editor second;
     EXPECT_EQ(second.readLine(), "WINDOW");
     ASSERT_EQ(second.readLine(), "LOADED ok");
@@ -109,6 +141,11 @@ TEST_F(EditorProcessTest, AnotherOrderOpensASecondWindowAndNotifiesNobody)
     first.terminate();
     EXPECT_EQ(first.readAll(), "");
 }
+
+const OrderKind kOrderKinds[] = {{"WithLuid", "KMR-ED2", false}, {"WithoutLuid", "KMR-ED4", true}};
+
+INSTANTIATE_TEST_SUITE_P(All, AnotherOrderTest, testing::ValuesIn(kOrderKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorProcessTest, StartWhileABoxIsOpenChangesNothing)
 {

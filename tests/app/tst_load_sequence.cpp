@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void refusalShowsItsMessageAndCloses_data();
     void refusalShowsItsMessageAndCloses();
     void reactivationUnderABoxChangesNothing();
+    void reactivationShowsTheRenumberedOrder();
+    void reactivationLeavesAnotherOrderWithoutLuidAlone();
 
 private:
     std::unique_ptr<TestTempDir> m_temp;
@@ -49,6 +52,17 @@ void writeVariant(const fs::path& database, long long id, const std::string& fro
     QVERIFY(at != std::string::npos);
     text.replace(at, from.size(), to);
     std::ofstream(database / "orders" / (std::to_string(id) + ".json"), std::ios::binary) << text;
+}
+
+// Changes the stand-in's stored order: every occurrence of from becomes to.
+void changeOrder(const fs::path& database, long long id, const std::string& from, const std::string& to)
+{
+    const fs::path file = database / "orders" / (std::to_string(id) + ".json");
+    std::string text = fileText(file);
+    QVERIFY2(text.find(from) != std::string::npos, from.c_str());
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
 QString lineText(TAttachmentsFrm& window, int slot)
@@ -202,6 +216,52 @@ void TestLoadSequence::reactivationUnderABoxChangesNothing()
     QCOMPARE(SendCommandOnce("SIMOPEN", "KMR-LOAD", "42", result), std::string("OK"));
     QCOMPARE(window.reactivate(), std::optional<ReloadOutcome>(ReloadOutcome::OtherOrder));
     QVERIFY(window.windowTitle().startsWith("XRechnung Datenbank: "));
+}
+
+void TestLoadSequence::reactivationShowsTheRenumberedOrder()
+{
+    SimProcess sim(m_database, "KMR-LOAD", 43);
+    QVERIFY(sim.ready());
+    OrderSession session;
+    TAttachmentsFrm window(session);
+    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
+    window.show();
+    QTRY_COMPARE(finished.size(), 1);
+    auto* taxExemption = window.findChild<QComboBox*>("CBTax0Code");
+    QVERIFY(taxExemption);
+    QVERIFY(!taxExemption->isEnabled()); // the position carries 19 %
+
+    // Kalmora renumbers the order and drops the tax while the editor is open; a second start reloads.
+    changeOrder(m_database, 43, "RE-2024-0043", "RE-2024-0050");
+    changeOrder(m_database, 43, "\"TaxRate\":19", "\"TaxRate\":0");
+    QCOMPARE(window.reactivate(), std::optional<ReloadOutcome>(ReloadOutcome::SameOrderReloaded));
+    const QString hint = window.findChild<HtmlLabel*>("HLHint")->markup();
+    QVERIFY2(hint.contains("RE-2024-0050") && !hint.contains("RE-2024-0043"), qPrintable(hint));
+    QVERIFY(taxExemption->isEnabled());
+    QVERIFY2(session.invoiceFile().filename().string().find("re-2024-0050") != std::string::npos,
+             session.invoiceFile().c_str());
+}
+
+void TestLoadSequence::reactivationLeavesAnotherOrderWithoutLuidAlone()
+{
+    changeOrder(m_database, 42, "\"LUID\":\"{6F1D2C1E-5A47-4B7B-9C1E-2A0B42000042}\",", "");
+    changeOrder(m_database, 43, "\"LUID\":\"{6F1D2C1E-5A47-4B7B-9C1E-2A0B42000043}\",", "");
+    SimProcess sim(m_database, "KMR-LOAD", 42);
+    QVERIFY(sim.ready());
+    OrderSession session;
+    TAttachmentsFrm window(session);
+    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
+    window.show();
+    QTRY_COMPARE(finished.size(), 1);
+    const QString hint = window.findChild<HtmlLabel*>("HLHint")->markup();
+    const fs::path invoiceFile = session.invoiceFile();
+
+    TIPCResult result;
+    QCOMPARE(SendCommandOnce("SIMOPEN", "KMR-LOAD", "43", result), std::string("OK"));
+    QCOMPARE(window.reactivate(), std::optional<ReloadOutcome>(ReloadOutcome::OtherOrder));
+    QCOMPARE(window.findChild<HtmlLabel*>("HLHint")->markup(), hint);
+    QCOMPARE(session.invoiceFile(), invoiceFile);
+    QCOMPARE((*session.order().Order())["ID"].AsInteger(), 42LL);
 }
 
 QTEST_MAIN(TestLoadSequence)

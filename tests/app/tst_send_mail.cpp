@@ -9,11 +9,13 @@
 #include <iterator>
 
 #include "common/encoding.h"
+#include "common/temp_folder.h"
 #include "editor_fixture.h"
 #include "hostlink/host_commands.h"
 #include "integration/eml_reader.h"
 #include "integration/sim_process.h"
 #include "mail/mail_handoff.h"
+#include "mail/mail_program.h"
 #include "support/qt_screenshot.h"
 #include "ui/setup_mail.h"
 
@@ -26,6 +28,7 @@ class TestSendMail : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void tickedEmailDeliversTheXRechnung();
+    void mailNotTakenKeepsTheEditorOpen();
 };
 
 namespace {
@@ -116,6 +119,80 @@ void TestSendMail::tickedEmailDeliversTheXRechnung()
         QSKIP("conformance kit not found");
     const std::string check = "'" + validate.string() + "' -q '" + session.invoiceFile().string() + "' >/dev/null 2>&1";
     QCOMPARE(std::system(check.c_str()), 0);
+    setMailWaitForTesting({});
+    setHostWaitForTesting({});
+    setRetryWaitForTesting({});
+}
+
+void TestSendMail::mailNotTakenKeepsTheEditorOpen()
+{
+    setRetryWaitForTesting([](std::chrono::milliseconds) {});
+    setHostWaitForTesting([](std::chrono::milliseconds) {});
+    setMailWaitForTesting([](std::chrono::milliseconds) {});
+    // Kalmora's mail program counts as running, but its service is not there: no attempt is answered.
+    struct RunningProgram : IMailProgram
+    {
+        bool isRunning() override { return true; }
+        bool start(const fs::path&) override { return true; }
+    } program;
+    setMailProgramForTesting(&program);
+    registerWindowFont();
+    TestTempDir temp;
+    const fs::path database = temp.path() / "db";
+    QVERIFY(initSimDatabaseFolder(database));
+    SimProcess sim(database, "KMR-SEND2", 43, {}, {"--no-mail"});
+    QVERIFY(sim.ready());
+
+    OrderSession session;
+    TAttachmentsFrm window(session);
+    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
+    window.show();
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(finished[0][0].toBool());
+    window.findChild<QCheckBox*>("CBEmail")->click();
+
+    // The user sends; the service does not take the mail; the user reads the message and closes the dialog.
+    bool sent = false;
+    bool closed = false;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, &window, [&] {
+        auto* dialog = qobject_cast<TSetupMail*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isFilled() || dialog->isSending())
+            return;
+        if (!sent) {
+            sent = true;
+            auto* accounts = dialog->findChild<QComboBox*>("DCComboBoxAccounts");
+            accounts->setCurrentIndex(accounts->findText("Vertrieb"));
+            QLineEdit* address = dialog->findChild<QComboBox*>("DCMAIL")->lineEdit();
+            address->clear();
+            QTest::keyClicks(address, "einkauf@stadt.example");
+            queueBoxAnswer(true);
+            QTest::keyClick(address, Qt::Key_Return);
+        } else if (!closed) {
+            closed = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
+    driver.start();
+    QTimer::singleShot(30000, &window, [] {
+        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            open->reject();
+    });
+    window.generate();
+    driver.stop();
+    QVERIFY(sent && closed);
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QVERIFY2(boxes[0].text.startsWith("Der Maildienst von Kalmora hat die XRechnung nicht angenommen."),
+             qPrintable(boxes[0].text));
+    // The editor stays open, and the notes do not say that the mail was sent.
+    QVERIFY(window.isVisible());
+    QVERIFY(!fileText(session.notesFile()).starts_with("Email senden: "));
+    QVERIFY(fileText(session.notesFile()).find("Email senden") == std::string::npos);
+    QVERIFY(!fs::exists(programTempFolder() / kMailCopyFolder / session.invoiceFile().filename()));
+    QVERIFY(!fs::exists(database / "outbox") || fs::is_empty(database / "outbox"));
+    setMailProgramForTesting(nullptr);
     setMailWaitForTesting({});
     setHostWaitForTesting({});
     setRetryWaitForTesting({});

@@ -251,6 +251,88 @@ TEST_F(HandoffTest, NoServiceStartsProgramThenAttemptsAndSilence)
     EXPECT_TRUE(m_fileWaits.empty());
 }
 
+// The account files in the program temporary folder (they hold the scrambled secrets of every account).
+std::vector<std::filesystem::path> accountFilesLeft()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(programTempFolder()))
+        if (entry.path().extension() == ".sac")
+            files.push_back(entry.path());
+    return files;
+}
+
+TEST_F(HandoffTest, MailNotTakenLeavesNeitherCopyNorAccountFiles)
+{
+    // The service answers the readiness message and hangs up on every mail.
+    FakeHost service(kMailServicePipe, [](const MessagePtr& request, int) {
+        if (request->Data().ReadInteger("Action") == kMailActionReady)
+            return ScriptedAnswer{le64(0) + le64(0)};
+        return ScriptedAnswer{"", true};
+    });
+    TEmailAPI api;
+    EXPECT_FALSE(api.SendXRechnung(database(), "einkauf@stadt.example", "Vertrieb", xrechnung(), "L-1"));
+    const std::vector<ServedRequest> served = service.waitForRequests(1 + kMailAttempts);
+    ASSERT_EQ(served.size(), std::size_t(1 + kMailAttempts));
+    for (std::size_t i = 1; i < served.size(); ++i) {
+        ASSERT_TRUE(served[i].message);
+        const std::string accountFile = served[i].message->Data().ReadString("accounts");
+        EXPECT_FALSE(accountFile.empty());
+        EXPECT_FALSE(std::filesystem::exists(pathFromCp1252(accountFile))) << accountFile;
+        EXPECT_FALSE(std::filesystem::exists(pathFromCp1252(served[i].message->Data().ReadString("attachments"))));
+    }
+    EXPECT_TRUE(accountFilesLeft().empty());
+}
+
+TEST_F(HandoffTest, TakenMailKeepsCopyAndAccountFileForTheService)
+{
+    FakeHost service(kMailServicePipe, answeringEverything());
+    TEmailAPI api;
+    EXPECT_TRUE(api.SendXRechnung(database(), "einkauf@stadt.example", "Vertrieb", xrechnung(), "L-1"));
+    const std::vector<ServedRequest> served = service.waitForRequests(2);
+    ASSERT_EQ(served.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(pathFromCp1252(served[1].message->Data().ReadString("attachments"))));
+    EXPECT_EQ(accountFilesLeft().size(), 1u);
+}
+
+struct StopCase
+{
+    const char* name;
+    bool programRunning;
+    std::size_t waitsBeforeStop; // the stop is requested during this pause (1-based)
+    std::vector<long long> waits;
+};
+
+const StopCase kStopCases[] = {
+    {"WhileTheMailProgramStarts", false, 1, {5000}},
+    {"DuringTheReadinessPauses", true, 3, {1000, 1000, 1000}},
+    {"BetweenTheMailAttempts", true, 12, {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 100, 100}},
+};
+
+class StopHandoffTest : public HandoffFixture, public testing::WithParamInterface<StopCase>
+{
+};
+
+TEST_P(StopHandoffTest, EndsTheWaitAndLeavesNothingBehind)
+{
+    // No mail service: every attempt fails at once, and the user gives up during one of the pauses.
+    m_program.running = GetParam().programRunning;
+    std::stop_source stop;
+    setMailWaitForTesting([this, &stop](std::chrono::milliseconds pause) {
+        m_mailWaits.push_back(pause.count());
+        if (m_mailWaits.size() == GetParam().waitsBeforeStop)
+            stop.request_stop();
+    });
+    TEmailAPI api;
+    EXPECT_FALSE(
+        api.SendXRechnung(database(), "einkauf@stadt.example", "Vertrieb", xrechnung(), "L-1", stop.get_token()));
+    EXPECT_EQ(m_mailWaits, GetParam().waits);
+    EXPECT_TRUE(accountFilesLeft().empty());
+    EXPECT_FALSE(std::filesystem::exists(programTempFolder() / kMailCopyFolder / m_xrechnung.filename()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StopHandoffTest, testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HandoffTest, ServiceHangingUpOnReadinessCountsAsNotAnswered)
 {
     FakeHost service(kMailServicePipe, [](const MessagePtr&, int) { return ScriptedAnswer{le64(5) + "ab", true}; });

@@ -29,6 +29,11 @@ const EnableCase kEnableCases[] = {
     {"NoAt", "Buchhaltung", "einkauf.stadt.example", false, "einkauf.stadt.example"},
     {"Empty", "Buchhaltung", "", false, ""},
     {"NoAccount", "", "einkauf@stadt.example", false, "einkauf@stadt.example"},
+    // An address with a letter the mail road cannot carry is not cut down to somebody else's address.
+    {"UmlautInAddress", "Buchhaltung", "m\xfcller@musterhausen.example", false, "m\xfcller@musterhausen.example"},
+    {"UmlautInName", "Buchhaltung", "M\xfcller <mueller@musterhausen.example>", true, "mueller@musterhausen.example"},
+    // Two recipients cannot be served by one hand-off: refused rather than sent to the first alone.
+    {"TwoAddresses", "Buchhaltung", "a@x.de, b@y.de", false, "a@x.de, b@y.de"},
 };
 
 class SendEnableTest : public testing::TestWithParam<EnableCase>

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "common/encoding.h"
 #include "common/file_routines.h"
 #include "common/local_clock.h"
+#include "common/temp_folder.h"
 #include "mail/mail_handoff.h"
 #include "mail/mail_program.h"
 #include "mail/mail_test_support.h"
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void sendButtonRule();
     void escapeCancelsAndSavesNothing();
     void enterSendsTheBareAddress();
+    void staysResponsiveWhileTheServiceIsAwaited_data();
     void staysResponsiveWhileTheServiceIsAwaited();
     void unreadableFileKeepsTheDialogOpen();
 
@@ -175,6 +178,10 @@ void TestSetupMail::sendButtonRule_data()
                                               << "einkauf@stadt" << false;
     QTest::newRow("empty") << "Vertrieb"
                            << "" << false;
+    QTest::newRow("umlaut in the address") << "Vertrieb"
+                                           << "müller@musterhausen.example" << false;
+    QTest::newRow("two addresses") << "Vertrieb"
+                                   << "a@x.de, b@y.de" << false;
     QTest::newRow("account without display name") << ""
                                                   << "einkauf@stadt.example" << false;
 }
@@ -188,7 +195,14 @@ void TestSetupMail::sendButtonRule()
     QVERIFY(dialog);
     accounts(*dialog)->setCurrentIndex(accounts(*dialog)->findText(account));
     this->address(*dialog)->lineEdit()->clear();
-    QTest::keyClicks(this->address(*dialog)->lineEdit(), address);
+    // QTest types ASCII only; other letters come in as a paste would bring them.
+    bool ascii = true;
+    for (const QChar c : address)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        QTest::keyClicks(this->address(*dialog)->lineEdit(), address);
+    else
+        this->address(*dialog)->lineEdit()->insert(address);
     QCOMPARE(sendButton(*dialog)->isEnabled(), enabled);
 }
 
@@ -215,9 +229,9 @@ void TestSetupMail::enterSendsTheBareAddress()
     accounts(*dialog)->setCurrentIndex(accounts(*dialog)->findText("Vertrieb"));
     QTest::keyClicks(address(*dialog)->lineEdit(), "Stadt Einkauf <einkauf@stadt.example>");
     queueBoxAnswer(true);
+    QSignalSpy ended(dialog.get(), &TSetupMail::handOffEnded);
     QTest::keyClick(address(*dialog)->lineEdit(), Qt::Key_Return);
-    QTRY_VERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QTRY_COMPARE(ended.size(), 1);
     QCOMPARE(address(*dialog)->currentText(), QString("einkauf@stadt.example"));
 
     TSelfEMailSetup self;
@@ -236,6 +250,20 @@ void TestSetupMail::enterSendsTheBareAddress()
     QVERIFY(boxes[0].error);
     QVERIFY2(boxes[0].text.startsWith("Der Maildienst von Kalmora hat die XRechnung nicht angenommen."),
              qPrintable(boxes[0].text));
+    // Not sent: the dialog stays open for another try, with the attempt shown, and nothing of the failed
+    // hand-off is left in the temporary folder.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(sendButton(*dialog)->isEnabled());
+    QCOMPARE(sendButton(*dialog)->text(), QString("XRechnung senden"));
+    QVERIFY(address(*dialog)->isEnabled());
+    QVERIFY(lastAttempt(*dialog).startsWith("Letzer Sendeversuch: <b>"));
+    QVERIFY(!fs::exists(programTempFolder() / kMailCopyFolder / m_xrechnung.filename()));
+    for (const auto& entry : fs::directory_iterator(programTempFolder()))
+        QVERIFY2(entry.path().extension() != ".sac", entry.path().c_str());
+    // Esc closes it without the OK result: the editor does not record a sent mail.
+    QTest::keyClick(address(*dialog)->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
 }
 
 void TestSetupMail::staysResponsiveWhileTheServiceIsAwaited()
@@ -274,21 +302,40 @@ void TestSetupMail::staysResponsiveWhileTheServiceIsAwaited()
     QVERIFY(!dialog->grab().isNull());
     QVERIFY(dialog->isSending());
     QVERIFY(lastAttempt(*dialog).contains("Warte auf den Maildienst"));
-    QVERIFY(!sendButton(*dialog)->isEnabled());
+    // The send button now cancels the wait.
+    QVERIFY(sendButton(*dialog)->isEnabled());
+    QCOMPARE(sendButton(*dialog)->text(), QString("Abbrechen"));
     QVERIFY(!address(*dialog)->isEnabled());
     QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     saveScreenshot(*dialog, "send-dialog-waiting");
 
-    // Esc and the close button do not cut the hand-off short.
-    QTest::keyClick(dialog.get(), Qt::Key_Escape);
-    dialog->close();
+    // The user cancels (Esc, the close button or "Abbrechen"): the hand-off stops at the end of this pause.
+    QFETCH(int, cancelBy);
+    if (cancelBy == 0)
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    else if (cancelBy == 1)
+        dialog->close();
+    else
+        QTest::mouseClick(sendButton(*dialog), Qt::LeftButton);
     QVERIFY(dialog->isVisible());
+    QVERIFY(lastAttempt(*dialog).contains("abgebrochen"));
+    QVERIFY(!sendButton(*dialog)->isEnabled());
 
     releaser.now();
     QTRY_VERIFY(!dialog->isVisible());
-    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(pauses.load(), 15);
+    QCOMPARE(pauses.load(), 1); // no attempt after the cancel
+    QVERIFY(takeAnsweredBoxes().empty());
+    QVERIFY(!fs::exists(programTempFolder() / kMailCopyFolder / m_xrechnung.filename()));
+}
+
+void TestSetupMail::staysResponsiveWhileTheServiceIsAwaited_data()
+{
+    QTest::addColumn<int>("cancelBy");
+    QTest::newRow("Esc") << 0;
+    QTest::newRow("close button") << 1;
+    QTest::newRow("Abbrechen") << 2;
 }
 
 void TestSetupMail::unreadableFileKeepsTheDialogOpen()

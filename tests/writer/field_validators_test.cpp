@@ -1,6 +1,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,8 +97,19 @@ const CheckCase kCheckCases[] = {
      "max.mustermann@mail.example.de"},
     {"mail_without_at", CheckEMail, "info.example.de", false, "info.example.de"},
     {"mail_without_domain_dot", CheckEMail, "info@localhost", false, "info@localhost"},
-    {"mail_trailing_dot_dropped", CheckEMail, "a@b.de.", true, "a@b.de"},
-    {"mail_umlaut_cuts_local_part", CheckEMail, "j\xfcrgen@x.de", true, "rgen@x.de"},
+    {"mail_trailing_dot", CheckEMail, "a@b.de.", false, "a@b.de."},
+    {"mail_umlaut_in_local_part", CheckEMail, "m\xfcller@musterhausen.example", false,
+     "m\xfcller@musterhausen.example"},
+    {"mail_umlaut_in_domain", CheckEMail, "info@m\xfcller.example", false, "info@m\xfcller.example"},
+    {"mail_umlaut_in_display_name", CheckEMail, "M\xfcller <info@mueller.example>", true, "info@mueller.example"},
+    {"mail_two_addresses", CheckEMail, "a@x.de, b@y.de", false, "a@x.de, b@y.de"},
+    {"mail_two_addresses_blank", CheckEMail, "a@x.de b@y.de", false, "a@x.de b@y.de"},
+    {"mail_comma_bounded", CheckEMail, ",a@x.de,", true, "a@x.de"},
+    {"mail_tab_bounded", CheckEMail, "\ta@x.de\r\n", true, "a@x.de"},
+    {"mail_scheme_prefix", CheckEMail, "mailto:a@x.de", false, "mailto:a@x.de"},
+    {"mail_semicolon_list", CheckEMail, "a@x.de;b@y.de", false, "a@x.de;b@y.de"},
+    {"mail_second_at", CheckEMail, "a@b.c@d.e", false, "a@b.c@d.e"},
+    {"mail_no_address_beside_one", CheckEMail, "x@y <a@b.de>", true, "a@b.de"},
     {"mail_empty", CheckEMail, "", false, ""},
 
     {"phone_area_code_blank", CheckPhone, "030 1234567", true, "030 1234567"},
@@ -372,9 +384,22 @@ TEST_F(ValidatorTest, PeriodIsReadIntoStartAndEnd)
     EXPECT_EQ(again.End, encodeDateTime(2021, 6, 5));
 }
 
-// The hand-written matchers must find exactly what a leftmost, greedy, backtracking engine finds.
-const char* const kMailExpression = R"([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)";
+// The hand-written matchers must find exactly what a leftmost, greedy, backtracking engine finds. The e-mail
+// expression counts only where blanks (codes up to 32), "<", ">", commas or the ends of the text bound it.
+const char* const kMailExpression =
+    R"((?:^|[\x01-\x20<>,])([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(?:\.[_a-zA-Z\d\-]+)+)(?=$|[\x01-\x20<>,]))";
 const char* const kPhoneExpression = R"((\+ *)?\(?\d+\)?([ /.\-]*\(?\d+\)?)*)";
+
+// The mail check accepts exactly one bounded address.
+void expectSameMailAsRegex(const std::regex& expression, const std::string& input)
+{
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(input.begin(), input.end(), expression); it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1].str());
+    std::string cleaned;
+    ASSERT_EQ(CheckEMail(input, cleaned), found.size() == 1) << '"' << input << '"';
+    ASSERT_EQ(cleaned, found.size() == 1 ? found[0] : input) << '"' << input << '"';
+}
 
 void expectSameAsRegex(CheckFunction check, const std::regex& expression, const std::string& input)
 {
@@ -391,22 +416,44 @@ TEST(MatcherTest, MailAndPhoneAgreeWithARegexEngine)
 {
     const std::regex mail(kMailExpression, std::regex::ECMAScript);
     const std::regex phone(kPhoneExpression, std::regex::ECMAScript);
-    const std::string fixed[] = {"a@b.c",       "x a@b@c.d", "..@-.x",      "a@b..c.d", "@@a@b.cd",
-                                 "a.b@c.d.e.f", "a@b.c@d.e", "+1 (2) 3-4-", "+(1)2",    "++12",
-                                 "+1  x 2",     "(12 3)4",   "(1)(2)3",     "-1-2",     "+1 (2) x",
-                                 "a (12)  -3",  "+12(3)4",   "(1) ",        "+1 (",     "9"};
+    const std::string fixed[] = {"a@b.c",
+                                 "x a@b@c.d",
+                                 "..@-.x",
+                                 "a@b..c.d",
+                                 "@@a@b.cd",
+                                 "a.b@c.d.e.f",
+                                 "a@b.c@d.e",
+                                 "+1 (2) 3-4-",
+                                 "+(1)2",
+                                 "++12",
+                                 "+1  x 2",
+                                 "(12 3)4",
+                                 "(1)(2)3",
+                                 "-1-2",
+                                 "+1 (2) x",
+                                 "a (12)  -3",
+                                 "+12(3)4",
+                                 "(1) ",
+                                 "+1 (",
+                                 "9",
+                                 "a@b.c,d@e.f",
+                                 "<a@b.c>",
+                                 "\xe4"
+                                 "a@b.c",
+                                 "a@b.c\xe4",
+                                 "x a@b.c y"};
     for (const std::string& in : fixed) {
-        expectSameAsRegex(CheckEMail, mail, in);
+        expectSameMailAsRegex(mail, in);
         expectSameAsRegex(CheckPhone, phone, in);
     }
     std::mt19937 random(12345);
-    const std::string alphabet = "a1.@-_ +()x/";
+    const std::string alphabet = "a1.@-_ +()x/,<\xe4";
     for (int round = 0; round < 20000; ++round) {
         std::string input;
         const std::size_t length = random() % 12;
         for (std::size_t i = 0; i < length; ++i)
             input += alphabet[random() % alphabet.size()];
-        expectSameAsRegex(CheckEMail, mail, input);
+        expectSameMailAsRegex(mail, input);
         expectSameAsRegex(CheckPhone, phone, input);
     }
 }

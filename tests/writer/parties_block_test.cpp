@@ -168,6 +168,8 @@ const RefusedFieldCase kSellerRefusals[] = {
      "Ihre Telefonnummer fehlt."},
     {"EMail", [](TSelfSetup& s, TCustomerSetup&) { s.AdressElectronicMail = "rechnung.musterbau.example"; },
      kSlotOwnEMail, "Ihre Email fehlt."},
+    {"EMailWithUmlaut", [](TSelfSetup& s, TCustomerSetup&) { s.AdressElectronicMail = "m\xfcller@musterbau.example"; },
+     kSlotOwnEMail, "Ihre Email fehlt."},
 };
 
 class SellerRefusalTest : public PartiesBlockTest, public testing::WithParamInterface<RefusedFieldCase>
@@ -261,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(All, BuyerCountryTest, testing::ValuesIn(kCountryCases)
 
 const RefusedFieldCase kBuyerRefusals[] = {
     {"EMail", [](TSelfSetup&, TCustomerSetup& c) { c.AdressElectronicMail.clear(); }, kSlotCustomerEMail,
+     "Kunde Email ist falsch."},
+    {"EMailWithUmlaut", [](TSelfSetup&, TCustomerSetup& c) { c.AdressElectronicMail = "m\xfcller@stadt.example"; },
+     kSlotCustomerEMail, "Kunde Email ist falsch."},
+    {"TwoEMails", [](TSelfSetup&, TCustomerSetup& c) { c.AdressElectronicMail = "a@x.de, b@y.de"; }, kSlotCustomerEMail,
      "Kunde Email ist falsch."},
     {"Telephone", [](TSelfSetup&, TCustomerSetup& c) { c.AdressTelephone = "-"; }, kSlotCustomerTelephone,
      " Kunde Telefonnummer ist falsch."},
