@@ -1,5 +1,6 @@
 #include "session/order_session.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/setup_paths.h"
 #include "session/answered_file.h"
 #include "session/notes_lines.h"
+#include "writer/attachment_folder.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
 #include "writer/check_table.h"
@@ -79,6 +81,18 @@ struct BillingState
         InvoiceNumberPrefixLength() = prefixLength;
     }
 };
+
+// The accepted files directly in the attachment folder, by name.
+std::vector<std::string> attachmentFolderFiles(const std::string& attachmentsFolder)
+{
+    std::vector<std::string> names;
+    for (const TFolderEntry& entry : listAttachmentFolder(attachmentsFolder)) {
+        if (entry.regular && IsAcceptedFile(entry.name))
+            names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void resetPerOrderState()
 {
@@ -169,9 +183,15 @@ void OrderSession::loadSettingsAndForm()
 
     m_form = FormValues{};
     fillFormFromRecord(m_customer, order(), m_form);
+    // An order record that is there but cannot be read says nothing about the attachments: the folder's own
+    // files are shown, and no generate run of this window deletes a file of the folder.
+    m_attachmentListRead = !m_customer.LoadFailed();
+    if (!m_attachmentListRead)
+        m_form.attachments = attachmentFolderFiles(m_attachmentsFolder);
     loadNotes();
     fillFormFromSeller(m_seller, m_form);
     applyAutoSources(m_autoFill, order(), m_form);
+    m_storedSlots = m_form.slots;
     m_loaded = true;
 }
 
@@ -179,6 +199,7 @@ void OrderSession::loadNotes()
 {
     const std::optional<std::string> bytes = readFileBytes(m_notesFile);
     m_form.notes = bytes ? notesFromFile(*bytes) : std::string();
+    m_storedNotes = m_form.notes;
 }
 
 ReloadOutcome OrderSession::reload()
@@ -256,6 +277,20 @@ RefillOutcome OrderSession::refillAutoFields()
     return outcome;
 }
 
+void OrderSession::storeFormIntoRecords()
+{
+    storeFormIntoRecord(m_form, m_customer);
+    // The seller's record is shared by every order of the database: another window may have saved it since this
+    // one loaded it. Only what was changed here goes onto the record as it is now.
+    m_seller.Load(SetupPaths::selfSetup(m_database));
+    if (m_seller.LoadFailed())
+        storeFormIntoSeller(m_form, m_seller);
+    else
+        mergeFormIntoSeller(m_form, m_storedSlots, m_seller);
+    saveRecords();
+    m_storedSlots = m_form.slots;
+}
+
 void OrderSession::saveRecords()
 {
     const std::string orderId = (*order().Order())["ID"].AsText();
@@ -268,7 +303,8 @@ GenerateOutcome OrderSession::runWriter(std::string& invoiceText)
     GenerateOutcome outcome;
     try {
         XmlLines lines;
-        CreateXRechnung(order(), m_seller, m_customer, lines, m_attachmentsFolder);
+        CreateXRechnung(order(), m_seller, m_customer, lines, m_attachmentsFolder,
+                        m_attachmentListRead ? AttachmentTidy::DeleteUnlisted : AttachmentTidy::KeepUnlisted);
         invoiceText = lines.takeText();
         outcome.ok = true;
     } catch (const EXMLException& error) {
@@ -286,9 +322,7 @@ GenerateOutcome OrderSession::generate()
         return {};
     GenerateOutcome outcome;
     try {
-        storeFormIntoRecord(m_form, m_customer);
-        storeFormIntoSeller(m_form, m_seller);
-        saveRecords();
+        storeFormIntoRecords();
 
         std::string invoiceText;
         outcome = runWriter(invoiceText);
@@ -348,6 +382,22 @@ void OrderSession::finishGenerate(const std::optional<fs::path>& customerEMailFi
     }
     m_form.notes = notes;
     saveOrFail(m_notesFile, notes + "\r\n");
+    m_storedNotes = notes;
+}
+
+void OrderSession::keepTypedValues(const std::vector<int>& leaveOut, bool withNotes)
+{
+    if (!m_loaded)
+        return;
+    for (const int slot : leaveOut) {
+        if (slot >= 0 && slot < static_cast<int>(kFieldSlotCount))
+            m_form.slots[static_cast<std::size_t>(slot)] = m_storedSlots[static_cast<std::size_t>(slot)];
+    }
+    storeFormIntoRecords();
+    if (withNotes && m_form.notes != m_storedNotes) {
+        saveOrFail(m_notesFile, m_form.notes + "\r\n");
+        m_storedNotes = m_form.notes;
+    }
 }
 
 void OrderSession::storeFormForCopy(TCustomerSetup& record)
@@ -359,7 +409,11 @@ void OrderSession::storeFormForCopy(TCustomerSetup& record)
 void OrderSession::takePastedRecord(const TCustomerSetup& record)
 {
     m_customer.Delivery = record.Delivery;
+    // The attachments belong to this order: the pasted names are another order's files, which this order's
+    // folder does not hold, and taking them would make the next generate delete this order's own files.
+    std::vector<std::string> ownAttachments = std::move(m_form.attachments);
     fillFormFromRecord(record, order(), m_form);
+    m_form.attachments = std::move(ownAttachments);
     m_form.notes.clear();
 }
 

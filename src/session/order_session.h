@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
@@ -61,9 +62,11 @@ public:
     // the auto sources overwriting filled fields. Never raises.
     RefillOutcome refillAutoFields();
 
-    // Generate steps up to the hand-off: stores the form into the records and saves them, runs the writer,
-    // writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml". Never
-    // raises; the form's attachment list takes what the writer kept.
+    // Generate steps up to the hand-off: stores the form into the records and saves them (the seller's changed
+    // fields onto the seller's record as it is on disk now; the writer uses that merged record), runs the
+    // writer, writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml".
+    // Never raises; the form's attachment list takes what the writer kept. When the order record could not be
+    // read at the load, no file of the attachment folder is deleted.
     GenerateOutcome generate();
     // The writer alone, its file written to out; no other file is touched. Never raises.
     GenerateOutcome generateTo(const std::filesystem::path& out);
@@ -74,9 +77,16 @@ public:
     // "note.txt" cannot be written.
     void finishGenerate(const std::optional<std::filesystem::path>& customerEMailFile);
 
+    // Keeps what was typed without generating, for a close that nobody can answer: the form into the order
+    // record, the seller's changed fields onto the seller's record as it is on disk now (both saved), and the
+    // notes into "note.txt" when withNotes is set and they changed. The slots in leaveOut (texts the records
+    // cannot hold) keep what was last loaded or saved. Raises EKMError when "note.txt" cannot be written.
+    void keepTypedValues(const std::vector<int>& leaveOut, bool withNotes);
+
     // Copies the form into a fresh record with the delivery data of this order (the copy link).
     void storeFormForCopy(TCustomerSetup& record);
-    // Takes a pasted record: its delivery data, the form filled from it, the notes cleared (the paste link).
+    // Takes a pasted record: its delivery data, the form filled from it but for the attachment list, which stays
+    // this order's own, the notes cleared (the paste link).
     void takePastedRecord(const TCustomerSetup& record);
     // Saves the auto sources and applies them to the empty fields (a changed source).
     void saveAutoSources();
@@ -105,12 +115,16 @@ private:
     void loadOrderFile(const std::filesystem::path& orderFile, bool withBilling);
     void loadSettingsAndForm();
     void loadNotes();
+    void storeFormIntoRecords();
     void saveRecords();
     GenerateOutcome runWriter(std::string& invoiceText);
 
     bool m_loaded = false;
-    bool m_ownsOrderFile = false; // Kalmora's answer file, deleted with the session
+    bool m_ownsOrderFile = false;     // Kalmora's answer file, deleted with the session
+    bool m_attachmentListRead = true; // false: the order record could not be read; nothing is tidied away
     FormValues m_form;
+    std::array<std::string, kFieldSlotCount> m_storedSlots; // the slots as last loaded or saved
+    std::string m_storedNotes;                              // the notes as last loaded or saved
     TSelfSetup m_seller;
     TCustomerSetup m_customer;
     TAutoFillSetup m_autoFill;
