@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/field_slots.h"
 #include "app/file_handoff.h"
@@ -62,6 +63,9 @@ const char* const kClipboardHint =
     "<b>Transport zu Ihrem Auftraggeber:</b> Es gibt kein einheitliches Vorgehen. Den genauen Ablauf muss "
     "Ihnen der Auftraggeber mitteilen.";
 const char* const kTestSystem = "https://erechnungsvalidator.service-bw.de/";
+// The start of the error text of notes that hold a character "note.txt" cannot hold.
+const QString kNotesCharacterError =
+    QStringLiteral("Dieses Zeichen kann in den Anmerkungen nicht gespeichert werden: ");
 
 QString pathText(const std::filesystem::path& path)
 {
@@ -274,7 +278,10 @@ void TAttachmentsFrm::wireControls()
         taxExemption->setToolTip(text);
         setModified();
     });
-    connect(m_invoicePage->notes, &QPlainTextEdit::textChanged, this, &TAttachmentsFrm::setModified);
+    connect(m_invoicePage->notes, &QPlainTextEdit::textChanged, this, [this] {
+        setModified();
+        checkNotes();
+    });
     connect(m_invoicePage->deliverySwitch, &QCheckBox::toggled, this, [this](bool ticked) {
         m_invoicePage->deliveryEdit->setEnabled(ticked);
         setModified();
@@ -511,6 +518,26 @@ void TAttachmentsFrm::showFieldOfSlot(int slot)
     showErrorLabel();
 }
 
+void TAttachmentsFrm::checkNotes()
+{
+    if (m_state == EditState::Loading)
+        return;
+    // The notes are kept in "note.txt" in Windows-1252: a character it cannot hold would be saved as "?".
+    QPlainTextEdit* notes = m_invoicePage->notes;
+    const QString outside = charactersOutsideCp1252(notes->toPlainText());
+    const bool wasMarked = isFieldMarked(notes);
+    // The notes keep their own look until they are first marked.
+    if (wasMarked || !outside.isEmpty())
+        setFieldMarked(notes, !outside.isEmpty());
+    if (!outside.isEmpty()) {
+        m_errorText = kNotesCharacterError + outside;
+        showErrorLabel();
+    } else if (wasMarked && m_errorText.startsWith(kNotesCharacterError)) {
+        m_errorText.clear();
+        showErrorLabel();
+    }
+}
+
 bool TAttachmentsFrm::refuseCharactersOutsideCp1252()
 {
     for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
@@ -524,16 +551,29 @@ bool TAttachmentsFrm::refuseCharactersOutsideCp1252()
         ShowHtmlMessage(m_errorText.toHtmlEscaped(), true);
         return true;
     }
-    return false;
+    QPlainTextEdit* notes = m_invoicePage->notes;
+    const QString outside = charactersOutsideCp1252(notes->toPlainText());
+    if (outside.isEmpty())
+        return false;
+    setFieldMarked(notes, true);
+    m_errorText = kNotesCharacterError + outside;
+    showPage(0);
+    notes->setFocus(Qt::OtherFocusReason);
+    showErrorLabel();
+    ShowHtmlMessage(m_errorText.toHtmlEscaped(), true);
+    return true;
 }
 
-void TAttachmentsFrm::generate()
+bool TAttachmentsFrm::generate()
 {
     if (!m_session.isLoaded())
-        return;
-    // A character the file cannot hold is never written as "?": the field is shown instead.
-    if (refuseCharactersOutsideCp1252())
-        return;
+        return false;
+    // A character the file cannot hold is never written as "?": the field is shown instead. Nothing was saved,
+    // so the input still counts as changed (a close asks again).
+    if (refuseCharactersOutsideCp1252()) {
+        m_state = EditState::Modified;
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct CursorRestore
     {
@@ -545,10 +585,12 @@ void TAttachmentsFrm::generate()
     m_errorText.clear();
     showErrorLabel();
     const GenerateOutcome outcome = m_session.generate();
-    // The session may have changed the form: an empty country code becomes "DE", the writer drops
-    // attachments whose files are gone.
-    setControlText(slotControl(kSlotOwnCountryCode),
-                   widgetText(m_session.form().slots[static_cast<std::size_t>(kSlotOwnCountryCode)]));
+    // The session may have changed the form: the page "Ihre Daten" shows the seller's record as saved (merged
+    // with what another window saved, an empty country code made "DE"), the writer drops attachments whose files
+    // are gone.
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot)
+        if (QWidget* control = slotControl(slot); control && m_ownDataPage->isAncestorOf(control))
+            setControlText(control, widgetText(m_session.form().slots[static_cast<std::size_t>(slot)]));
     m_invoicePage->attachments->clear();
     for (const std::string& name : m_session.form().attachments)
         m_invoicePage->attachments->addItem(qStringFromCp1252(name));
@@ -560,7 +602,7 @@ void TAttachmentsFrm::generate()
             showErrorLabel();
         }
         ShowHtmlMessage(qStringFromCp1252(outcome.message), true);
-        return;
+        return false;
     }
     std::optional<std::filesystem::path> mailSettings;
     if (m_session.form().mail) {
@@ -569,7 +611,7 @@ void TAttachmentsFrm::generate()
         if (!ShowSendDialog(database, SetupPaths::selfEMail(database), *mailSettings,
                             cp1252FromPath(outcome.invoiceFile), m_session.customer().BuyerReference)) {
             m_state = EditState::Clean;
-            return;
+            return false;
         }
     } else {
         const QString file = pathText(outcome.invoiceFile);
@@ -580,20 +622,49 @@ void TAttachmentsFrm::generate()
         m_session.finishGenerate(mailSettings);
     } catch (const std::exception& error) {
         ShowHtmlMessage(qStringFromCp1252(error.what()), true);
-        return;
+        return false;
     }
     m_state = EditState::Clean;
     close();
+    return true;
 }
 
 void TAttachmentsFrm::closeEvent(QCloseEvent* event)
 {
     if (m_state == EditState::Modified) {
+        if (!boxesCanBeAnswered()) {
+            // Nobody sees the question (no screen): what was typed is kept in the records rather than dropped.
+            keepTypedValues();
+            event->accept();
+            return;
+        }
         m_state = EditState::Clean;
-        if (AskHtmlQuestion(QStringLiteral("Änderungen übernehmen?"), QStringLiteral("Ja"), QStringLiteral("Nein")))
-            generate();
+        if (AskHtmlQuestion(QStringLiteral("Änderungen übernehmen?"), QStringLiteral("Ja"), QStringLiteral("Nein")) &&
+            !generate()) {
+            // "Ja" asked for the changes to be kept: a run that did not complete leaves the window open with the
+            // reason shown, instead of dropping what was typed.
+            event->ignore();
+            return;
+        }
     }
     event->accept();
+}
+
+void TAttachmentsFrm::keepTypedValues()
+{
+    storeFormValues(m_session.form());
+    // A text the records cannot hold keeps what was stored before instead of being saved with "?".
+    std::vector<int> leaveOut;
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot)
+        if (QWidget* control = slotControl(slot); control && !charactersOutsideCp1252(controlText(control)).isEmpty())
+            leaveOut.push_back(slot);
+    const bool withNotes = charactersOutsideCp1252(m_invoicePage->notes->toPlainText()).isEmpty();
+    try {
+        m_session.keepTypedValues(leaveOut, withNotes);
+    } catch (const std::exception&) {
+        // Nobody is there to be told; the records are saved, only "note.txt" could not be written.
+    }
+    m_state = EditState::Clean;
 }
 
 void TAttachmentsFrm::onHeaderAnchor(const QString& anchor)

@@ -58,8 +58,9 @@ public:
     void storeFormValues(FormValues& form) const;
 
     // The generate step: the session writes the file and its companions; the file goes to the clipboard and
-    // the file manager, and the window closes. A rejected value is marked on its page and reported.
-    void generate();
+    // the file manager, and the window closes. A rejected value is marked on its page and reported. True when
+    // the run completed (the window closes); false when it was refused, failed or the send dialog was cancelled.
+    bool generate();
     // A second start for an order asks the running windows to come back: reloads when Kalmora still has this
     // order open, then flashes and comes to the front. Ignored (nullopt) while a dialog is open or before the
     // order is loaded; otherwise what the reload found.
@@ -87,6 +88,8 @@ private:
     void showErrorLabel();
     void setModified();
     [[nodiscard]] bool refuseCharactersOutsideCp1252();
+    void checkNotes();
+    void keepTypedValues();
     void onHeaderAnchor(const QString& anchor);
     void onFileLabelAnchor(const QString& anchor);
     void showAbout();

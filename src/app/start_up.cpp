@@ -10,8 +10,10 @@
 
 #include "app/attachments_frm.h"
 #include "app/button_registration.h"
+#include "app/stop_request_service.h"
 #include "platform/kalmora_install.h"
 #include "platform/single_instance.h"
+#include "platform/stop_request.h"
 #include "session/order_session.h"
 
 namespace {
@@ -97,6 +99,7 @@ int runEditorProgram()
     TAttachmentsFrm window(session);
     window.setFinalLoadStep([] { registerKalmoraButton(findKalmoraInstall(), ownExecutable()); });
     const ReactivationService reactivation(*instance, window);
+    const StopRequestService stopRequests(watchStopRequests(), window);
 
     std::optional<DialogReporter> dialogReporter;
     if (!qEnvironmentVariableIsEmpty(kTestEventsVariable)) {

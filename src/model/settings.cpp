@@ -1,6 +1,7 @@
 #include "model/settings.h"
 
 #include <optional>
+#include <system_error>
 
 #include "common/file_routines.h"
 #include "common/local_clock.h"
@@ -10,7 +11,8 @@
 void TCustomSetup::Load(const std::filesystem::path& path)
 {
     // Failures to read leave the document empty; every field then reads as "" or false.
-    (void)LoadJSONFileWithBackup(path, m_document, true);
+    std::error_code error;
+    m_loadFailed = !LoadJSONFileWithBackup(path, m_document, true) && std::filesystem::exists(path, error);
 }
 
 void TCustomSetup::Save(const std::filesystem::path& path)

@@ -20,6 +20,9 @@ public:
     // Writes the document compactly (folders created), then copies it to the ".~json" twin. Silent.
     virtual void Save(const std::filesystem::path& path);
     [[nodiscard]] TJSONValue& Document() { return m_document; }
+    // Whether the last Load found the file but could read neither it nor its twin: the record then reads as
+    // empty although the file holds something, which callers must not take for an empty record.
+    [[nodiscard]] bool LoadFailed() const { return m_loadFailed; }
 
 protected:
     [[nodiscard]] std::string readText(std::string_view key);
@@ -28,6 +31,7 @@ protected:
     void writeBoolean(std::string_view key, bool value);
 
     TJSONValue m_document;
+    bool m_loadFailed = false;
 };
 
 // The seller's own data ("self.setup.json").

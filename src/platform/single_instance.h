@@ -10,10 +10,10 @@
 // that a second start sends to every running editor window before it ends.
 //
 // Windows: the instance lock is a named mutex; every editor offers a hidden top-level window of the class
-// "TAttachmentsFrm" that answers WM_COPYDATA; a second start finds these windows with EnumWindows and sends each
-// the request synchronously. POSIX: the instance lock is an exclusive lock on a file in the program temporary
-// folder; every editor listens on its own Unix socket in the folder "editors" there, and a second start
-// connects to each socket, sends the request and waits for the answer.
+// "TAttachmentsFrm" that answers WM_COPYDATA (and passes a WM_CLOSE from outside on to the editor window); a second
+// start finds these windows with EnumWindows and sends each the request synchronously. POSIX: the instance lock is an
+// exclusive lock on a file in the program temporary folder; every editor listens on its own Unix socket in the folder
+// "editors" there, and a second start connects to each socket, sends the request and waits for the answer.
 
 // The code that marks a re-activation request (the dwData of WM_COPYDATA on Windows).
 inline constexpr std::uintptr_t kReactivationCode = 452332;

@@ -69,8 +69,24 @@ private:
                 }
             }
             return 1; // any other code is answered 1 and has no other effect
+        } else if (message == WM_CLOSE) {
+            // A close request from outside that found the editor by its class name: passed on to the editor's own
+            // window, which closes as on a user's close (with its close question). This window stays and serves
+            // later starts until the editor ends.
+            ::EnumThreadWindows(::GetCurrentThreadId(), &passOnClose, reinterpret_cast<LPARAM>(window));
+            return 0;
         }
         return ::DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    // Posts WM_CLOSE to the visible top-level windows of this thread that no other window owns (the editor window,
+    // not its dialogs), other than the listener's own.
+    static BOOL CALLBACK passOnClose(HWND target, LPARAM listener)
+    {
+        if (target != reinterpret_cast<HWND>(listener) && ::IsWindowVisible(target) &&
+            ::GetWindow(target, GW_OWNER) == nullptr)
+            ::PostMessageA(target, WM_CLOSE, 0, 0);
+        return TRUE;
     }
 
     ReactivationHandler m_handler;

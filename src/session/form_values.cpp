@@ -152,6 +152,19 @@ void storeFormIntoSeller(FormValues& form, TSelfSetup& seller)
         seller.*member = form.slots[static_cast<std::size_t>(slot)];
 }
 
+void mergeFormIntoSeller(FormValues& form, const std::array<std::string, kFieldSlotCount>& asStored, TSelfSetup& seller)
+{
+    std::string& country = form.slots[kSlotOwnCountryCode];
+    if (trimControls(country).empty())
+        country = "DE";
+    for (const auto& [slot, member] : kSellerFields) {
+        const std::string& typed = form.slots[static_cast<std::size_t>(slot)];
+        if (typed != asStored[static_cast<std::size_t>(slot)])
+            seller.*member = typed;
+    }
+    fillFormFromSeller(seller, form);
+}
+
 void applyAutoSources(TAutoFillSetup& autoFill, TKMJSONObject& order, FormValues& form)
 {
     for (const int index : kAutoApplyOrder) {

@@ -47,6 +47,12 @@ void storeFormIntoRecord(const FormValues& form, TCustomerSetup& record);
 void fillFormFromSeller(const TSelfSetup& seller, FormValues& form);
 // The page "Ihre Daten" into the seller's record; an empty country code first becomes "DE" in the form too.
 void storeFormIntoSeller(FormValues& form, TSelfSetup& seller);
+// The page "Ihre Daten" onto the seller's record as another window may have saved it (seller, just loaded): only
+// the fields whose text differs from asStored (the page as this window last loaded or saved it) take the form's
+// text; the others keep the record's, and the form then shows the merged record. An empty country code first
+// becomes "DE" in the form.
+void mergeFormIntoSeller(FormValues& form, const std::array<std::string, kFieldSlotCount>& asStored,
+                         TSelfSetup& seller);
 // Applies the auto sources in the order 4, 3, 5, 6, 7, 8, 2, 9, 1, 0, 10: to the empty auto fields, or to all
 // of them while the record's OverwriteFilled is set.
 void applyAutoSources(TAutoFillSetup& autoFill, TKMJSONObject& order, FormValues& form);

@@ -19,6 +19,7 @@
 #include "platform/instance_names.h"
 #include "session/answered_file.h"
 #include "session/notes_lines.h"
+#include "writer/attachment_folder.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
 #include "writer/check_table.h"
@@ -106,6 +107,18 @@ struct BillingState
         InvoiceNumberPrefixLength() = prefixLength;
     }
 };
+
+// The accepted files directly in the attachment folder, by name.
+std::vector<std::string> attachmentFolderFiles(const std::string& attachmentsFolder)
+{
+    std::vector<std::string> names;
+    for (const TFolderEntry& entry : listAttachmentFolder(attachmentsFolder)) {
+        if (entry.regular && IsAcceptedFile(entry.name))
+            names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Whether two order documents are the same order of Kalmora: the same "LUID" and the same "ID". Orders of
 // older databases have no "LUID"; the "ID" keeps them apart.
@@ -244,10 +257,16 @@ void OrderSession::loadSettingsAndForm()
 
     m_form = FormValues{};
     fillFormFromRecord(m_customer, order(), m_form);
+    // An order record that is there but cannot be read says nothing about the attachments: the folder's own
+    // files are shown, and no generate run of this window deletes a file of the folder.
+    m_attachmentListRead = !m_customer.LoadFailed();
+    if (!m_attachmentListRead)
+        m_form.attachments = attachmentFolderFiles(m_attachmentsFolder);
     loadNotes();
     fillFormFromSeller(m_seller, m_form);
     applyAutoSources(m_autoFill, order(), m_form);
     deriveFromOrder();
+    m_storedSlots = m_form.slots;
     m_loaded = true;
 }
 
@@ -263,6 +282,7 @@ void OrderSession::loadNotes()
 {
     const std::optional<std::string> bytes = readFileBytes(m_notesFile);
     m_form.notes = bytes ? notesFromFile(*bytes) : std::string();
+    m_storedNotes = m_form.notes;
 }
 
 ReloadOutcome OrderSession::reload()
@@ -342,6 +362,25 @@ RefillOutcome OrderSession::refillAutoFields()
     return outcome;
 }
 
+void OrderSession::mergeFormIntoRecords()
+{
+    storeFormIntoRecord(m_form, m_customer);
+    // The seller's record is shared by every order of the database: another window may have saved it since this
+    // one loaded it. Only what was changed here goes onto the record as it is now.
+    m_seller.Load(SetupPaths::selfSetup(m_database));
+    if (m_seller.LoadFailed())
+        storeFormIntoSeller(m_form, m_seller);
+    else
+        mergeFormIntoSeller(m_form, m_storedSlots, m_seller);
+}
+
+void OrderSession::storeFormIntoRecords()
+{
+    mergeFormIntoRecords();
+    saveRecords();
+    m_storedSlots = m_form.slots;
+}
+
 void OrderSession::saveRecords()
 {
     const std::string orderId = (*order().Order())["ID"].AsText();
@@ -349,12 +388,18 @@ void OrderSession::saveRecords()
     m_customer.Save(SetupPaths::customerSetup(m_database, orderId));
 }
 
-GenerateOutcome OrderSession::runWriter(std::string& invoiceText)
+AttachmentTidy OrderSession::attachmentTidy() const
+{
+    // A list that could not be read is not an empty list: the folder is never tidied on it.
+    return m_attachmentListRead ? AttachmentTidy::DeleteUnlisted : AttachmentTidy::KeepUnlisted;
+}
+
+GenerateOutcome OrderSession::runWriter(std::string& invoiceText, AttachmentTidy tidy)
 {
     GenerateOutcome outcome;
     try {
         XmlLines lines;
-        CreateXRechnung(order(), m_seller, m_customer, lines, m_attachmentsFolder);
+        CreateXRechnung(order(), m_seller, m_customer, lines, m_attachmentsFolder, tidy);
         invoiceText = lines.takeText();
         outcome.ok = true;
     } catch (const EXMLException& error) {
@@ -373,10 +418,9 @@ GenerateOutcome OrderSession::generate()
     GenerateOutcome outcome;
     try {
         storeFormIntoRecords();
-        saveRecords();
 
         std::string invoiceText;
-        outcome = runWriter(invoiceText);
+        outcome = runWriter(invoiceText, attachmentTidy());
         if (!outcome.ok)
             return outcome;
 
@@ -400,12 +444,6 @@ GenerateOutcome OrderSession::generate()
         outcome = GenerateOutcome{false, {}, -1, error.what()};
     }
     return outcome;
-}
-
-void OrderSession::storeFormIntoRecords()
-{
-    storeFormIntoRecord(m_form, m_customer);
-    storeFormIntoSeller(m_form, m_seller);
 }
 
 std::string OrderSession::outputFileRefusal(const fs::path& out) const
@@ -443,9 +481,9 @@ GenerateOutcome OrderSession::generateTo(const fs::path& out)
         return {};
     if (std::string refusal = outputFileRefusal(out); !refusal.empty())
         return GenerateOutcome{false, {}, -1, std::move(refusal)};
-    storeFormIntoRecords();
+    mergeFormIntoRecords();
     std::string invoiceText;
-    GenerateOutcome outcome = runWriter(invoiceText);
+    GenerateOutcome outcome = runWriter(invoiceText, attachmentTidy());
     if (!outcome.ok)
         return outcome;
     if (!saveFileBytes(out, invoiceText))
@@ -459,14 +497,14 @@ GenerateOutcome OrderSession::previewInvoice(std::string& invoiceText)
     if (!m_loaded)
         return {};
     // The writer and its checks (through the setup providers) read the session's records: the form goes into
-    // them for this one run, and their values come back afterwards.
+    // them for this one run, and their values come back afterwards. A preview writes and deletes nothing: the
+    // attachment folder keeps the files its list does not name.
     const TSelfSetup seller = m_seller;
     const TCustomerSetup customer = m_customer;
     GenerateOutcome outcome;
     try {
-        storeFormIntoRecord(m_form, m_customer);
-        storeFormIntoSeller(m_form, m_seller);
-        outcome = runWriter(invoiceText);
+        mergeFormIntoRecords();
+        outcome = runWriter(invoiceText, AttachmentTidy::KeepUnlisted);
     } catch (const std::exception& error) {
         outcome = GenerateOutcome{false, {}, -1, error.what()};
     }
@@ -492,6 +530,22 @@ void OrderSession::finishGenerate(const std::optional<fs::path>& customerEMailFi
     }
     m_form.notes = notes;
     saveOrFail(m_notesFile, notes + "\r\n");
+    m_storedNotes = notes;
+}
+
+void OrderSession::keepTypedValues(const std::vector<int>& leaveOut, bool withNotes)
+{
+    if (!m_loaded)
+        return;
+    for (const int slot : leaveOut) {
+        if (slot >= 0 && slot < static_cast<int>(kFieldSlotCount))
+            m_form.slots[static_cast<std::size_t>(slot)] = m_storedSlots[static_cast<std::size_t>(slot)];
+    }
+    storeFormIntoRecords();
+    if (withNotes && m_form.notes != m_storedNotes) {
+        saveOrFail(m_notesFile, m_form.notes + "\r\n");
+        m_storedNotes = m_form.notes;
+    }
 }
 
 void OrderSession::storeFormForCopy(TCustomerSetup& record)
@@ -503,7 +557,11 @@ void OrderSession::storeFormForCopy(TCustomerSetup& record)
 void OrderSession::takePastedRecord(const TCustomerSetup& record)
 {
     m_customer.Delivery = record.Delivery;
+    // The attachments belong to this order: the pasted names are another order's files, which this order's
+    // folder does not hold, and taking them would make the next generate delete this order's own files.
+    std::vector<std::string> ownAttachments = std::move(m_form.attachments);
     fillFormFromRecord(record, order(), m_form);
+    m_form.attachments = std::move(ownAttachments);
     m_form.notes.clear();
 }
 

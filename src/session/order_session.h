@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
 #include "session/form_values.h"
+#include "writer/attachment_folder.h"
 
 // What a re-activation request found.
 enum class ReloadOutcome
@@ -68,9 +70,11 @@ public:
     // the auto sources overwriting filled fields. Never raises.
     RefillOutcome refillAutoFields();
 
-    // Generate steps up to the hand-off: stores the form into the records and saves them, runs the writer,
-    // writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml". Never
-    // raises; the form's attachment list takes what the writer kept.
+    // Generate steps up to the hand-off: stores the form into the records and saves them (the seller's changed
+    // fields onto the seller's record as it is on disk now; the writer uses that merged record), runs the
+    // writer, writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml".
+    // Never raises; the form's attachment list takes what the writer kept. When the order record could not be
+    // read at the load, no file of the attachment folder is deleted.
     GenerateOutcome generate();
     // The form into the records (not saved), then the writer, its file written to out; no settings, notes or
     // companion files are written. Refuses at once an out that is a folder, lies below a file, is the order
@@ -86,9 +90,16 @@ public:
     // "note.txt" cannot be written.
     void finishGenerate(const std::optional<std::filesystem::path>& customerEMailFile);
 
+    // Keeps what was typed without generating, for a close that nobody can answer: the form into the order
+    // record, the seller's changed fields onto the seller's record as it is on disk now (both saved), and the
+    // notes into "note.txt" when withNotes is set and they changed. The slots in leaveOut (texts the records
+    // cannot hold) keep what was last loaded or saved. Raises EKMError when "note.txt" cannot be written.
+    void keepTypedValues(const std::vector<int>& leaveOut, bool withNotes);
+
     // Copies the form into a fresh record with the delivery data of this order (the copy link).
     void storeFormForCopy(TCustomerSetup& record);
-    // Takes a pasted record: its delivery data, the form filled from it, the notes cleared (the paste link).
+    // Takes a pasted record: its delivery data, the form filled from it but for the attachment list, which stays
+    // this order's own, the notes cleared (the paste link).
     void takePastedRecord(const TCustomerSetup& record);
     // Saves the auto sources and applies them to the empty fields (a changed source).
     void saveAutoSources();
@@ -118,14 +129,22 @@ private:
     void loadSettingsAndForm();
     void deriveFromOrder();
     void loadNotes();
-    void saveRecords();
-    GenerateOutcome runWriter(std::string& invoiceText);
+    // The form into the order's record and, merged onto the seller's record as it is on disk now, into the
+    // seller's record; nothing saved.
+    void mergeFormIntoRecords();
+    // mergeFormIntoRecords, both records saved, the form remembered as stored.
     void storeFormIntoRecords();
+    void saveRecords();
+    [[nodiscard]] AttachmentTidy attachmentTidy() const;
+    GenerateOutcome runWriter(std::string& invoiceText, AttachmentTidy tidy);
     [[nodiscard]] std::string outputFileRefusal(const std::filesystem::path& out) const;
 
     bool m_loaded = false;
-    bool m_ownsOrderFile = false; // Kalmora's answer file, deleted with the session
+    bool m_ownsOrderFile = false;     // Kalmora's answer file, deleted with the session
+    bool m_attachmentListRead = true; // false: the order record could not be read; nothing is tidied away
     FormValues m_form;
+    std::array<std::string, kFieldSlotCount> m_storedSlots; // the slots as last loaded or saved
+    std::string m_storedNotes;                              // the notes as last loaded or saved
     TSelfSetup m_seller;
     TCustomerSetup m_customer;
     TAutoFillSetup m_autoFill;

@@ -102,6 +102,15 @@ int ShowModalDimmed(QDialog& dialog)
     return dialog.exec();
 }
 
+bool boxesCanBeAnswered()
+{
+    if (!g_queuedAnswers.empty())
+        return true;
+    // Without a screen that someone looks at, a box would wait for ever.
+    const QString platform = QGuiApplication::platformName();
+    return platform != u"offscreen" && platform != u"minimal";
+}
+
 void queueBoxAnswer(bool ok)
 {
     g_queuedAnswers.push_back(ok);

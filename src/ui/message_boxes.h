@@ -22,6 +22,10 @@ void ShowHtmlMessage(const QString& text, bool error, const QString& caption);
 // open, and returns the dialog's result. Without a window that can be darkened the dialog is shown plainly.
 int ShowModalDimmed(QDialog& dialog);
 
+// Whether someone can answer a box now: an answer is queued, or boxes appear on a screen that someone sees
+// (not under the offscreen or minimal window platform).
+[[nodiscard]] bool boxesCanBeAnswered();
+
 // A box answered from the queue of queueBoxAnswer instead of being shown.
 struct AnsweredBox
 {

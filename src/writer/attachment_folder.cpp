@@ -247,7 +247,7 @@ std::vector<std::string> splitAttachmentList(std::string_view text)
     return splitLines(text);
 }
 
-void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder)
+void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder, AttachmentTidy tidy)
 {
     std::vector<std::string> names = splitAttachmentList(attachmentList);
     const std::vector<TFolderEntry> entries =
@@ -257,7 +257,8 @@ void SyncAttachmentFolder(std::string& attachmentList, const std::string& attach
 
     // Deleting is only for the folder's own files: never in a folder reached through a link, never a file
     // with a name that Windows-1252 cannot hold (listAttachmentFolder leaves those out), never a link's target.
-    if (!attachmentFolder.empty() && !folderReachedThroughLink(pathFromCp1252(attachmentFolder))) {
+    if (tidy == AttachmentTidy::DeleteUnlisted && !attachmentFolder.empty() &&
+        !folderReachedThroughLink(pathFromCp1252(attachmentFolder))) {
         for (const auto& entry : entries) {
             const bool listed = std::any_of(names.begin(), names.end(),
                                             [&](const std::string& line) { return sameTextCp1252(line, entry.name); });

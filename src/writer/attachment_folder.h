@@ -58,12 +58,19 @@ struct TAttachmentTotals
 
 // Splits the attachment list text into its lines (CR LF, CR or LF end a line).
 [[nodiscard]] std::vector<std::string> splitAttachmentList(std::string_view text);
+// What tidying the attachment folder may do with the files that the attachment list does not name.
+enum class AttachmentTidy
+{
+    DeleteUnlisted, // the list is the order's own: what it does not name is deleted
+    KeepUnlisted    // the list may not be complete (the order record could not be read): nothing is deleted
+};
 // Removes the lines that do not name an existing file of the folder, found with letter case ignored as
 // Windows finds it (lines with a folder part and symbolic links count as missing), deletes every file (or
-// link itself) of the folder that no line names (up to 100 tries) and stores the remaining lines back, each
-// followed by CR LF. Nothing is deleted in a folder reached through a symbolic link, and no file whose name
-// Windows-1252 cannot hold.
-void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder);
+// link itself) of the folder that no line names (up to 100 tries; only with DeleteUnlisted) and stores the
+// remaining lines back, each followed by CR LF. Nothing is deleted in a folder reached through a symbolic link,
+// and no file whose name Windows-1252 cannot hold.
+void SyncAttachmentFolder(std::string& attachmentList, const std::string& attachmentFolder,
+                          AttachmentTidy tidy = AttachmentTidy::DeleteUnlisted);
 // The file name part of a path (after the last "/" or "\\").
 [[nodiscard]] std::string_view fileNamePart(std::string_view path);
 // Equal texts, Windows-1252 letter case ignored.

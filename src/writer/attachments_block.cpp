@@ -120,9 +120,10 @@ std::vector<std::string> AssignAttachmentIds(const std::vector<std::string>& pat
     return ids;
 }
 
-void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder)
+void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
+                            AttachmentTidy tidy)
 {
-    SyncAttachmentFolder(attachmentList, attachmentFolder);
+    SyncAttachmentFolder(attachmentList, attachmentFolder, tidy);
     int linkCounter = kFirstLinkCounter;
 
     // The identifiers come from the names as listed; the files are read under their names on disk, which

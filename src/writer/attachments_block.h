@@ -29,5 +29,7 @@ inline constexpr int kFirstLinkCounter = 10000;
 
 // Tidies the folder, checks the limits and appends one "<cac:AdditionalDocumentReference>" per accepted
 // entry as a single entry of lines (nothing when there is none). Raises EKMError "Zuviele Anhänge,oder
-// die Gesamtgröße überschreitet 20 MB" beyond the limits, and EKMError when a file cannot be read.
-void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder);
+// die Gesamtgröße überschreitet 20 MB" beyond the limits, and EKMError when a file cannot be read. The tidy
+// deletes unlisted files only with AttachmentTidy::DeleteUnlisted.
+void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
+                            AttachmentTidy tidy = AttachmentTidy::DeleteUnlisted);

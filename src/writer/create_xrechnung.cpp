@@ -34,7 +34,7 @@ void appendHead(XmlLines& lines)
 } // namespace
 
 bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer, XmlLines& lines,
-                     const std::string& attachmentFolder)
+                     const std::string& attachmentFolder, AttachmentTidy tidy)
 {
     lines.clear();
     lines.convertOnAppend();
@@ -64,7 +64,7 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     appendBillingReferences(lines, order, billedInvoiceNumbers);
     AppendOriginatorReference(lines, customer);
     AppendContractReference(lines, customer);
-    AppendAttachmentBlocks(lines, customer.Attachments, attachmentFolder);
+    AppendAttachmentBlocks(lines, customer.Attachments, attachmentFolder, tidy);
     AppendProjectReference(lines, customer);
 
     lines.push_back(" <cac:AccountingSupplierParty>");

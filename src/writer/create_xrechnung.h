@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "writer/attachment_folder.h"
 #include "writer/xml_lines.h"
 
 class TKMJSONObject;
@@ -24,9 +25,10 @@ inline constexpr std::string_view kProfileID = "urn:fdc:peppol.eu:2017:poacc:bil
 // Raises EKMError "KMJSONObject.KMJSONValid: false" for an invalid order document, "Es werden nur
 // Aufträge in Netto unterstützt." unless "NettoPrices" is true in both the root and the order object, EXMLException for
 // the first rejected field value and EKMError for faulty positions, delivery data, advance invoices or attachments.
-// After a failure lines holds what was written so far.
+// After a failure lines holds what was written so far. Unlisted files of the attachment folder are deleted only
+// with AttachmentTidy::DeleteUnlisted.
 bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer, XmlLines& lines,
-                     const std::string& attachmentFolder);
+                     const std::string& attachmentFolder, AttachmentTidy tidy = AttachmentTidy::DeleteUnlisted);
 
 // Puts the process-wide state of one order back to that of a fresh process: the current order document, the
 // check table, the billing table with the invoice number's prefix length, and the advance-payment record. Every

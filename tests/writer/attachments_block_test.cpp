@@ -148,6 +148,25 @@ TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "attachments" / "Unterordner"));
 }
 
+// A list that may not be complete drops its vanished lines but deletes nothing.
+TEST_F(AttachmentsBlockTest, SyncWithAnIncompleteListKeepsUnlistedFiles)
+{
+    writeAttachment("Plan.pdf", "p");
+    writeAttachment("Alt.pdf", "a");
+    m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n";
+    SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder, AttachmentTidy::KeepUnlisted);
+    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
+    EXPECT_TRUE(inFolder("Plan.pdf"));
+    EXPECT_TRUE(inFolder("Alt.pdf"));
+
+    m_customer.Attachments.clear();
+    XmlLines lines;
+    AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder, AttachmentTidy::KeepUnlisted);
+    EXPECT_TRUE(lines.toVector().empty());
+    EXPECT_TRUE(inFolder("Plan.pdf"));
+    EXPECT_TRUE(inFolder("Alt.pdf"));
+}
+
 TEST_F(AttachmentsBlockTest, ListLinesWithAFolderPartNeverReachOutsideTheAttachmentFolder)
 {
     // A file beside the attachment folder and one in a subfolder of it.
