@@ -252,3 +252,28 @@ TEST_F(StoredRecordsTest, KeepingTypedValuesSavesTheRecordsAndNotesWithoutGenera
 }
 
 } // namespace
+
+// The preview runs the writer on the current fields, but it is only a look: an attachment the list leaves out
+// stays in the folder, and neither record nor the seller's file changes.
+TEST_F(StoredRecordsTest, APreviewDeletesNoAttachmentAndSavesNoRecord)
+{
+    const fs::path attachments = orderFolder(1001) / "attachments";
+    const fs::path orderRecord = orderFolder(1001) / "setup" / "setup.json";
+    const std::string recordBefore = fileText(orderRecord);
+    const std::string sellerBefore = fileText(selfSetup());
+
+    OrderSession session;
+    load(session, 1001);
+    session.form().attachments = {"Leistungsnachweis.pdf"};
+    session.form().slots[kSlotOrderReference] = "B-nur-angesehen";
+    std::string invoice;
+    const GenerateOutcome outcome = session.previewInvoice(invoice);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+
+    EXPECT_NE(invoice.find("B-nur-angesehen"), std::string::npos);
+    EXPECT_EQ(invoice.find("Stundenliste"), std::string::npos);
+    for (const char* file : {"Foto Baustelle.png", "Leistungsnachweis.pdf", "Stundenliste.csv"})
+        EXPECT_TRUE(fs::exists(attachments / file)) << file;
+    EXPECT_EQ(fileText(orderRecord), recordBefore);
+    EXPECT_EQ(fileText(selfSetup()), sellerBefore);
+}
