@@ -137,8 +137,8 @@ TEST_P(PreviewCliOrderTest, showsTheOrdersInvoiceAndWritesNothingElse)
         fs::path(XR_SOURCE_DIR) / "examples" / "orders" / ("order-" + std::to_string(GetParam()) + ".json");
     const auto before = snapshot(database());
     for (const char* name : {"vorschau.html", "vorschau.pdf"}) {
-        const RunResult result =
-            run({"--db", database().string(), "--order", order.string(), "--preview", out(name).string()});
+        const RunResult result = run({"--db", database().string(), "--order", order.string(), "--prefix-length", "0",
+                                      "--preview", out(name).string()});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(result.err.empty()) << result.err;
     }
@@ -146,8 +146,8 @@ TEST_P(PreviewCliOrderTest, showsTheOrdersInvoiceAndWritesNothingElse)
     EXPECT_EQ(readFile(out("vorschau.pdf")).substr(0, 5), "%PDF-");
     const std::string page = readFile(out("vorschau.html"));
     // The page shows the invoice the generate step writes: its number is the order's.
-    const RunResult generated =
-        run({"--db", database().string(), "--order", order.string(), "--out", out("r.xml").string()});
+    const RunResult generated = run({"--db", database().string(), "--order", order.string(), "--prefix-length", "0",
+                                     "--out", out("r.xml").string()});
     ASSERT_EQ(generated.exitCode, 0) << generated.err;
     const std::string xml = readFile(out("r.xml"));
     const auto idStart = xml.find("<cbc:ID>") + 8;
@@ -202,6 +202,7 @@ TEST_F(PreviewCliTest, wrongCombinationsAreUsageErrors)
          {std::vector<std::string>{"--preview", "a.xml"},
           {"--preview", "a.xml", "b.html", "c.html"},
           {"--db", database().string(), "--preview", "b.html"},
+          {"--db", database().string(), "--order", order.string(), "--preview", "b.html"},
           {"--db", database().string(), "--order", order.string(), "--preview", "b.html", "--out", "c.xml"},
           {"--host", "--db", database().string(), "--preview", "b.html"}}) {
         const RunResult result = run(arguments);

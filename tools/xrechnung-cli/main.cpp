@@ -21,6 +21,7 @@
 #include "billing/billing_query.h"
 #include "common/error.h"
 #include "console_text.h"
+#include "file_road.h"
 #include "preview_command.h"
 #include "session/order_session.h"
 
@@ -54,15 +55,6 @@ struct ArgumentError
 {
     std::string message;
 };
-
-std::optional<int> prefixLengthOf(std::string_view text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
-    return value;
-}
 
 // Each option at most once and with a non-empty value; "--host" only first and without --db, --order and
 // --prefix-length (Kalmora answers those itself).
@@ -120,17 +112,6 @@ std::variant<Arguments, ArgumentError> parseArguments(int argc, char** argv)
                              "abschneidet (Einstellung 15004), wei\xdf nur Kalmora. Geben Sie die Zahl an (0 f\xfcr "
                              "keine) oder erzeugen Sie die Rechnung mit --host aus Kalmora heraus."};
     return arguments;
-}
-
-// Without Kalmora the earlier invoices of a final invoice cannot be read: which of the orders named by the
-// info lines are issued advance invoices, and their numbers and dates, are in Kalmora's database only.
-void refuseEarlierInvoicesWithoutKalmora(OrderSession& session)
-{
-    const std::string ids = InfoLineIdList((*session.order().Order())["InfoLines"].AsText());
-    if (!ids.empty())
-        throw EKMError("Der Auftrag verweist in seinen Info-Zeilen auf die Auftr\xe4ge " + ids +
-                       "; welche davon als fr\xfchere Rechnungen abgezogen werden, wei\xdf nur Kalmora. Erzeugen "
-                       "Sie diese Rechnung mit --host aus Kalmora heraus.");
 }
 
 int run(const Arguments& arguments)

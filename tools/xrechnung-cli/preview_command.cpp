@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "console_text.h"
+#include "file_road.h"
 #include "preview/preview_html.h"
 #include "preview/preview_pdf.h"
 #include "preview/preview_reader.h"
@@ -33,6 +34,7 @@ struct PreviewArguments
     bool host = false;
     std::string database; // Windows-1252
     std::filesystem::path order;
+    int prefixLength = -1; // with --db: required, as for generating
     std::filesystem::path out;
     Format format = Format::Html;
 };
@@ -51,7 +53,8 @@ bool formatOf(const std::filesystem::path& out, Format& format)
     return true;
 }
 
-// "--preview IN OUT" alone, or "--preview OUT" with "--db D --order O" or after "--host"; each once.
+// "--preview IN OUT" alone, or "--preview OUT" with "--db D --order O --prefix-length N" or after "--host";
+// each once.
 std::optional<PreviewArguments> parse(int argc, char** argv)
 {
     PreviewArguments arguments;
@@ -78,6 +81,11 @@ std::optional<PreviewArguments> parse(int argc, char** argv)
             } else if (option == "--order" && !haveOrder && !arguments.host) {
                 arguments.order = value;
                 haveOrder = true;
+            } else if (option == "--prefix-length" && arguments.prefixLength < 0 && !arguments.host) {
+                const std::optional<int> length = prefixLengthOf(value);
+                if (!length)
+                    return std::nullopt;
+                arguments.prefixLength = *length;
             } else if (option == "--preview" && !haveOut) {
                 arguments.out = value;
                 haveOut = true;
@@ -85,7 +93,7 @@ std::optional<PreviewArguments> parse(int argc, char** argv)
                 return std::nullopt;
             }
         }
-        if (!haveOut || (!arguments.host && (!haveDatabase || !haveOrder)))
+        if (!haveOut || (!arguments.host && (!haveDatabase || !haveOrder || arguments.prefixLength < 0)))
             return std::nullopt;
     }
     if (!formatOf(arguments.out, arguments.format))
@@ -110,8 +118,10 @@ int run(const PreviewArguments& arguments, char* program)
         OrderSession session;
         if (arguments.host)
             session.loadFromHost();
-        else
-            session.loadFromFiles(arguments.database, arguments.order);
+        else {
+            session.loadFromFiles(arguments.database, arguments.order, arguments.prefixLength);
+            refuseEarlierInvoicesWithoutKalmora(session);
+        }
         std::string text;
         const GenerateOutcome outcome = session.previewInvoice(text);
         if (!outcome.ok) {
@@ -178,7 +188,8 @@ std::optional<int> runPreviewCommand(int argc, char** argv)
 const char* previewUsage()
 {
     return "       xrechnung-cli --preview <invoice.xml> <out.html|out.pdf>\n"
-           "       xrechnung-cli --db <database folder> --order <order file> --preview <out.html|out.pdf>\n"
+           "       xrechnung-cli --db <database folder> --order <order file> --prefix-length <n>\n"
+           "                     --preview <out.html|out.pdf>\n"
            "       xrechnung-cli --host --preview <out.html|out.pdf>\n"
            "  --preview  show an XRechnung (UBL), or the order's invoice without writing it, as an HTML page\n"
            "             or a PDF (by the extension); nothing else is written\n";
