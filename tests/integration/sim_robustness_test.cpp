@@ -306,10 +306,13 @@ TEST_F(SimRobustnessTest, AMessageThatTricklesInIsDroppedAtItsDeadline)
     ASSERT_NE(slow.handle(), kInvalidPipeHandle);
     // One byte whenever the stand-in has stayed quiet for 100 ms: every single wait is short, the message
     // never completes. The stand-in must end the connection (the stream ends) within a bounded number of bytes.
+    // A byte refused because the stand-in closed its end between two sends counts as dropped too.
     bool dropped = false;
     for (int sent = 0; sent < 300 && !dropped; ++sent) {
-        if (!slow.sendBytes(std::string(1, '\0')))
+        if (!slow.sendBytes(std::string(1, '\0'))) {
+            dropped = true;
             break;
+        }
         dropped = slow.readable(100);
     }
     char byte = 0;
