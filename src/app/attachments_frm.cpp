@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -195,8 +196,9 @@ void TAttachmentsFrm::buildTabRow(QVBoxLayout* layout)
     row->addSpacing(30);
     m_hintLabel = new HtmlLabel(QString::fromUtf8(kHintText), this);
     m_hintLabel->setObjectName(QStringLiteral("HLHint"));
-    // A long order name is cut at the panel's end instead of pushing "Über" out of the window.
+    // A long order name is shortened (fitHintLabel) instead of pushing "Über" out of the window.
     m_hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_hintLabel->installEventFilter(this);
     m_hintLabel->setContentsMargins(0, 3, 0, 0); // the panel stands a little below the tabs' top
     row->addWidget(m_hintLabel, 1);
     m_aboutLink = new HtmlLabel(QString::fromUtf8("<A href=\"x\">Über</A> "), this);
@@ -377,8 +379,29 @@ void TAttachmentsFrm::load()
 void TAttachmentsFrm::showOrderLabels()
 {
     setWindowTitle(qStringFromCp1252(m_session.caption()));
-    m_hintLabel->setMarkup(qStringFromCp1252(m_session.hintLabel()));
+    m_hintName = qStringFromCp1252(m_session.hintOrderName());
+    fitHintLabel();
     m_fileLabel->setMarkup(qStringFromCp1252(m_session.fileLabel()));
+}
+
+bool TAttachmentsFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_hintLabel && event->type() == QEvent::Resize)
+        fitHintLabel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TAttachmentsFrm::fitHintLabel()
+{
+    if (m_hintName.isNull())
+        return;
+    // The colour hint always shows whole; the order name takes what room is left, shortened at its end.
+    m_hintLabel->setMarkup(qStringFromCp1252(m_session.hintLabel("")));
+    const int room = m_hintLabel->contentsRect().width() - m_hintLabel->sizeHint().width() - 4;
+    QFont bold = m_hintLabel->font();
+    bold.setBold(true);
+    const QString shown = room > 0 ? QFontMetrics(bold).elidedText(m_hintName, Qt::ElideRight, room) : QString();
+    m_hintLabel->setMarkup(qStringFromCp1252(m_session.hintLabel(cp1252FromQString(shown))));
 }
 
 void TAttachmentsFrm::failLoad(const char* message)

@@ -74,6 +74,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBottomBar(class QVBoxLayout* layout);
@@ -82,6 +83,7 @@ private:
     void load();
     void failLoad(const char* message);
     void showOrderLabels();
+    void fitHintLabel();
     void checkField(int slot);
     void runCheck(int slot, bool takeFocus);
     void markField(int slot, const std::string& message, QWidget* control, bool takeFocus);
@@ -115,6 +117,7 @@ private:
     QPushButton* m_tabPreview;
     QString m_previewMessage; // the writer's refusal the preview shows
     HtmlLabel* m_hintLabel;
+    QString m_hintName; // the order's display name; null until an order is loaded
     HtmlLabel* m_aboutLink;
     HtmlLabel* m_fileLabel;
     QLabel* m_errorLabel;

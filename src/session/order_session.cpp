@@ -580,8 +580,17 @@ std::string OrderSession::caption() const
 
 std::string OrderSession::hintLabel() const
 {
-    return " <b>" + CurrentOrderDocument().DisplayText() +
-           " </b>| Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
+    return hintLabel(hintOrderName());
+}
+
+std::string OrderSession::hintLabel(const std::string& shownName) const
+{
+    return " <b>" + shownName + " </b>| Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
+}
+
+std::string OrderSession::hintOrderName() const
+{
+    return CurrentOrderDocument().DisplayText();
 }
 
 std::string OrderSession::fileLabel() const

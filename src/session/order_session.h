@@ -121,6 +121,9 @@ public:
     // The window caption "XRechnung Datenbank: " + D, the hint label and the file label (label markup).
     [[nodiscard]] std::string caption() const;
     [[nodiscard]] std::string hintLabel() const;
+    // The same hint with shownName in place of the order's display name (a window shortens it to fit).
+    [[nodiscard]] std::string hintLabel(const std::string& shownName) const;
+    [[nodiscard]] std::string hintOrderName() const;
     [[nodiscard]] std::string fileLabel() const;
 
 private:

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include "app/field_slots.h"
 #include "app/record_clipboard.h"
 #include "editor_fixture.h"
+#include "session/form_values.h"
 #include "support/label_ink.h"
 #include "support/qt_screenshot.h"
 #include "ui/html_label.h"
@@ -24,6 +26,8 @@ private Q_SLOTS:
     void defaultState();
     void formRoundTrip();
     void loadShowsTheOrderWithoutMarks();
+    void hintShowsWholeBesideAnyOrderName_data();
+    void hintShowsWholeBesideAnyOrderName();
     void fieldCheckMarksAndUnmarks_data();
     void fieldCheckMarksAndUnmarks();
     void dependentFieldsAreMarkedWithoutTakingTheFocus();
@@ -62,12 +66,15 @@ void TestAttachmentsFrm::defaultState()
     QCOMPARE(w.windowTitle(), QString("XRechnung"));
     QCOMPARE(w.size(), QSize(892, 569));
     QCOMPARE(w.editState(), TAttachmentsFrm::EditState::Loading);
+    // Every slot that has a control has exactly one widget of its name in the window, and the window's
+    // control of the slot is that widget; the other slots (the writer's own) have none.
     for (int slot = 0; slot < int(kFieldSlotCount); ++slot) {
-        const bool hasControl = slot < 7 || (slot > 10 && slot < 28) || slot == 30;
-        QCOMPARE(w.slotControl(slot) != nullptr, hasControl);
-        if (!hasControl)
+        QCOMPARE(w.slotControl(slot) != nullptr, slotHasControl(slot));
+        if (!slotHasControl(slot))
             continue;
-        QCOMPARE(w.slotControl(slot)->objectName(), slotControlName(slot));
+        const QList<QWidget*> named = w.findChildren<QWidget*>(slotControlName(slot));
+        QCOMPARE(named.size(), qsizetype(1));
+        QCOMPARE(named.front(), w.slotControl(slot));
         QCOMPARE(qobject_cast<QPlainTextEdit*>(w.slotControl(slot)) != nullptr, slot == 26 || slot == 27);
         QVERIFY2(!isFieldMarked(w.slotControl(slot)), qPrintable(slotControlName(slot)));
     }
@@ -137,6 +144,46 @@ void TestAttachmentsFrm::loadShowsTheOrderWithoutMarks()
             QVERIFY2(!isFieldMarked(control), qPrintable(control->objectName()));
     QCOMPARE(f.child<QComboBox>("CBTax0Code")->isEnabled(), f.session->form().taxExemptionEnabled);
     QVERIFY(!errorLabelShown(f));
+}
+
+void TestAttachmentsFrm::hintShowsWholeBesideAnyOrderName_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short") << "Amt" << false;
+    QTest::newRow("long")
+        << QString("Stadtverwaltung Musterstadt, Fachbereich Hochbau und Liegenschaften, ").repeated(3) << true;
+}
+
+void TestAttachmentsFrm::hintShowsWholeBesideAnyOrderName()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, shortened);
+    EditorFixture f;
+    QFile order(QString::fromStdString(f.orderFile.string()));
+    QVERIFY(order.open(QIODevice::ReadOnly));
+    QByteArray text = order.readAll();
+    order.close();
+    text.replace("Stadtverwaltung Musterstadt, Musterstadt", address.toUtf8());
+    QVERIFY(order.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    order.write(text);
+    order.close();
+    QVERIFY(f.showLoaded());
+
+    auto* hint = f.child<HtmlLabel>("HLHint");
+    const QString fullName = "Rechnung R2024-0101 " + address;
+    const QString markup = hint->markup();
+    QVERIFY2(markup.endsWith(" </b>| Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben"),
+             qPrintable(markup));
+    QVERIFY2(
+        hint->sizeHint().width() <= hint->contentsRect().width(),
+        qPrintable(QString("%1 > %2: %3").arg(hint->sizeHint().width()).arg(hint->contentsRect().width()).arg(markup)));
+    const QString shownName = markup.mid(4, markup.indexOf(" </b>") - 4);
+    if (shortened) {
+        QVERIFY2(shownName.endsWith(QChar(0x2026)) && fullName.startsWith(shownName.chopped(1)), qPrintable(shownName));
+    } else {
+        QCOMPARE(shownName, fullName);
+    }
 }
 
 void TestAttachmentsFrm::fieldCheckMarksAndUnmarks_data()
