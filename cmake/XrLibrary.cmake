@@ -35,7 +35,8 @@ function(xr_add_tests name)
     endif()
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock xr_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} xr_test_support GTest::gtest GTest::gtest_main GTest::gmock
+                                          xr_warnings)
     target_compile_definitions(${name} PRIVATE XR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                               XR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(lock)

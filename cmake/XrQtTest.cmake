@@ -4,7 +4,7 @@ function(xr_add_qt_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     qt_add_executable(${name} ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test xr_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} xr_test_support Qt6::Test xr_warnings)
     target_compile_definitions(${name} PRIVATE XR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                               XR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${name})

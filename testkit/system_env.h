@@ -11,6 +11,9 @@
 // The environment variables that name the system's temporary folder, the first read first (TMPDIR; TMP and TEMP on
 // Windows).
 [[nodiscard]] std::vector<std::string> temporaryFolderVariables();
+// Where tests make their scratch folders: /tmp on POSIX (short enough for socket paths below it whatever TMPDIR
+// says), the system's temporary folder on Windows.
+[[nodiscard]] std::filesystem::path scratchBase();
 // Sets an environment variable of this process.
 void setEnvironmentVariable(const std::string& name, const std::string& value);
 // Removes an environment variable of this process.

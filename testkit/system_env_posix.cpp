@@ -14,6 +14,11 @@ std::vector<std::string> temporaryFolderVariables()
     return {"TMPDIR"};
 }
 
+std::filesystem::path scratchBase()
+{
+    return "/tmp";
+}
+
 void setEnvironmentVariable(const std::string& name, const std::string& value)
 {
     ::setenv(name.c_str(), value.c_str(), 1);

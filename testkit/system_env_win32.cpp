@@ -13,6 +13,11 @@ std::vector<std::string> temporaryFolderVariables()
     return {"TMP", "TEMP"};
 }
 
+std::filesystem::path scratchBase()
+{
+    return std::filesystem::temp_directory_path();
+}
+
 void setEnvironmentVariable(const std::string& name, const std::string& value)
 {
     ::_putenv_s(name.c_str(), value.c_str());

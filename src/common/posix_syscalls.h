@@ -4,8 +4,9 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
-// The POSIX system calls of the platform seam, as one table of functions. Tests replace entries to inject
-// EINTR, short reads and writes or broken pipes, and restore the table afterwards.
+// The POSIX system calls behind the pipes of the platform seam and behind writing files, as one table of
+// functions. Tests replace entries to inject EINTR, short reads and writes, full disks or broken pipes, and
+// restore the table afterwards.
 struct PosixSyscalls
 {
     int (*socket)(int domain, int type, int protocol);
@@ -17,11 +18,14 @@ struct PosixSyscalls
     ssize_t (*send)(int fd, const void* data, size_t size, int flags);
     int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
     int (*close)(int fd);
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
 };
 
 // The operating system's functions.
 [[nodiscard]] PosixSyscalls realPosixSyscalls();
-// The table in use by the POSIX platform.
+// The table in use.
 [[nodiscard]] const PosixSyscalls& posixSyscalls();
 // Installs a table; nullptr restores the real one. Not thread-safe: call while no pipe traffic runs.
 void setPosixSyscallsForTesting(const PosixSyscalls* table);

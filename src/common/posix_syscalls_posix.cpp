@@ -1,5 +1,6 @@
-#include "platform/posix_syscalls.h"
+#include "common/posix_syscalls.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -9,6 +10,11 @@ int realAccept(int fd, sockaddr* address, socklen_t* length)
     return ::accept(fd, address, length);
 }
 
+int realOpen(const char* path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
+
 PosixSyscalls g_real = realPosixSyscalls();
 const PosixSyscalls* g_syscalls = &g_real;
 
@@ -16,7 +22,8 @@ const PosixSyscalls* g_syscalls = &g_real;
 
 PosixSyscalls realPosixSyscalls()
 {
-    return PosixSyscalls{&::socket, &::connect, &::bind, &::listen, &realAccept, &::recv, &::send, &::poll, &::close};
+    return PosixSyscalls{&::socket, &::connect, &::bind,  &::listen, &realAccept, &::recv,
+                         &::send,   &::poll,    &::close, &realOpen, &::write,    &::fsync};
 }
 
 const PosixSyscalls& posixSyscalls()

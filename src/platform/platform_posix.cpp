@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 #include "platform/posix_pipe_socket.h"
-#include "platform/posix_syscalls.h"
+#include "common/posix_syscalls.h"
 
 #include "common/file_routines.h"
 #include "common/retry_wait.h"

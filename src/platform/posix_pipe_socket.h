@@ -4,7 +4,7 @@
 // server (POSIX only).
 
 #include "platform/pipe_types.h"
-#include "platform/posix_syscalls.h"
+#include "common/posix_syscalls.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "platform/instance_names.h"
-#include "platform/posix_syscalls.h"
+#include "common/posix_syscalls.h"
 
 #include "common/temp_folder.h"
 

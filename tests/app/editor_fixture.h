@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,8 @@
 #include "app/attachments_frm.h"
 #include "common/file_routines.h"
 #include "session/order_session.h"
+#include "support/scoped_waits.h"
+#include "support/scratch_folder.h"
 #include "ui/desktop_seams.h"
 #include "ui/message_boxes.h"
 #include "ui/window_font.h"
@@ -50,13 +51,10 @@ public:
     EditorFixture()
     {
         namespace fs = std::filesystem;
-        setRetryWaitForTesting([](std::chrono::milliseconds) {});
         registerWindowFont();
-        qputenv("TMPDIR", QFile::encodeName(m_folder.filePath("tmp")));
-        QDir().mkpath(m_folder.filePath("tmp"));
-        database = fs::path(m_folder.filePath("database").toStdString());
+        database = m_temp.path() / "database";
         fs::copy(fs::path(XR_SOURCE_DIR) / "examples" / "database", database, fs::copy_options::recursive);
-        orderFile = fs::path(m_folder.filePath("order-1001.json").toStdString());
+        orderFile = m_temp.path() / "order-1001.json";
         fs::copy_file(fs::path(XR_SOURCE_DIR) / "examples" / "orders" / "order-1001.json", orderFile);
         setShell(&shell);
         setClipboard(&clipboard);
@@ -70,7 +68,6 @@ public:
         session.reset();
         setShell(nullptr);
         setClipboard(nullptr);
-        setRetryWaitForTesting({});
         (void)takeAnsweredBoxes();
     }
 
@@ -83,7 +80,8 @@ public:
 
     template <typename T> T* child(const QString& name) const { return window->findChild<T*>(name); }
 
-    QTemporaryDir m_folder;
+    PrivateTempFolder m_temp;
+    ScopedWaits m_waits;
     std::filesystem::path database;
     std::filesystem::path orderFile;
     RecordingShell shell;

@@ -62,7 +62,7 @@ protected:
     // The database's Kalmora folder as the stand-in hands it to the programs it launches.
     [[nodiscard]] fs::path kalmoraHome() const { return m_database / "kalmora-home"; }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_database = m_temp.path() / "db";
     ScopedVariable m_platform{"QT_QPA_PLATFORM", "offscreen"};
     ScopedVariable m_events{"XR_TEST_EVENTS", "1"};

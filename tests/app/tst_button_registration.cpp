@@ -2,7 +2,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <fstream>
 #include <optional>
@@ -30,18 +29,16 @@ private Q_SLOTS:
     void installationBoxOverTheLoadedWindow();
 
 private:
-    [[nodiscard]] std::filesystem::path home() const
-    {
-        return std::filesystem::path(m_temp.filePath("kalmora").toStdString());
-    }
+    [[nodiscard]] std::filesystem::path home() const { return m_scratch.path() / "kalmora"; }
     void writeVersion(const std::string& text) const
     {
         std::filesystem::create_directories(home());
         std::ofstream(home() / kKalmoraVersionFileName) << text << "\r\n";
     }
 
-    QTemporaryDir m_temp;
+    ScratchFolder m_scratch;
     std::optional<QByteArray> m_previousHome;
+    std::unique_ptr<ScopedWaits> m_waits;
 };
 
 namespace {
@@ -51,7 +48,7 @@ const QColor kFuchsia(255, 0, 255);
 
 void TestButtonRegistration::init()
 {
-    setRetryWaitForTesting([](std::chrono::milliseconds) {});
+    m_waits = std::make_unique<ScopedWaits>();
     m_previousHome.reset();
     if (qEnvironmentVariableIsSet(kKalmoraHomeVariable))
         m_previousHome = qgetenv(kKalmoraHomeVariable);
@@ -64,7 +61,7 @@ void TestButtonRegistration::cleanup()
         qputenv(kKalmoraHomeVariable, *m_previousHome);
     else
         qunsetenv(kKalmoraHomeVariable);
-    setRetryWaitForTesting({});
+    m_waits.reset();
     (void)takeAnsweredBoxes();
 }
 

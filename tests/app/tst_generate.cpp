@@ -11,6 +11,7 @@
 #include "common/file_routines.h"
 #include "editor_fixture.h"
 #include "model/settings.h"
+#include "support/conformance_kit.h"
 #include "ui/setup_mail.h"
 #include "ui/text_codec.h"
 
@@ -27,13 +28,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-std::filesystem::path conformanceKit()
-{
-    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return std::filesystem::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
-}
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -69,11 +63,9 @@ void TestGenerate::writesHandsOnAndCloses()
     QCOMPARE(f.clipboard.content->data("x-special/gnome-copied-files"),
              "copy\n" + QUrl::fromLocalFile(file).toEncoded());
 
-    const std::filesystem::path validate = conformanceKit() / "validate";
-    if (!std::filesystem::exists(validate))
-        QSKIP("conformance kit not found");
-    const std::string command = "'" + validate.string() + "' -q '" + invoice.string() + "' >/dev/null 2>&1";
-    QCOMPARE(std::system(command.c_str()), 0);
+    const KitRun run = runConformanceKit({invoice}, f.m_temp.path() / "report.txt");
+    QSKIP_WITHOUT_CONFORMANCE_KIT(run);
+    QVERIFY2(run.exitCode == 0, run.output.c_str());
 }
 
 void TestGenerate::mailTickOpensTheSendDialog()

@@ -12,6 +12,7 @@
 #include "hostlink/host_commands.h"
 #include "integration/sim_process.h"
 #include "session/order_session.h"
+#include "sim_editor.h"
 #include "ui/html_label.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,8 @@ private Q_SLOTS:
     void reactivationLeavesAnotherOrderWithoutLuidAlone();
 
 private:
-    std::unique_ptr<TestTempDir> m_temp;
+    std::unique_ptr<PrivateTempFolder> m_temp;
+    std::unique_ptr<ScopedWaits> m_waits;
     fs::path m_database;
 };
 
@@ -74,9 +76,8 @@ QString lineText(TAttachmentsFrm& window, int slot)
 
 void TestLoadSequence::init()
 {
-    setRetryWaitForTesting([](std::chrono::milliseconds) {});
-    setHostWaitForTesting([](std::chrono::milliseconds) {});
-    m_temp = std::make_unique<TestTempDir>();
+    m_waits = std::make_unique<ScopedWaits>();
+    m_temp = std::make_unique<PrivateTempFolder>();
     m_database = m_temp->path() / "db";
     QVERIFY(initSimDatabaseFolder(m_database));
 }
@@ -84,21 +85,16 @@ void TestLoadSequence::init()
 void TestLoadSequence::cleanup()
 {
     m_temp.reset();
-    setRetryWaitForTesting({});
-    setHostWaitForTesting({});
+    m_waits.reset();
     (void)takeAnsweredBoxes();
 }
 
 void TestLoadSequence::goodOrderFillsTheWindow()
 {
-    SimProcess sim(m_database, "KMR-LOAD", 43);
-    QVERIFY(sim.ready());
-    OrderSession session;
-    TAttachmentsFrm window(session);
-    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
-    window.show();
-    QTRY_COMPARE(finished.size(), 1);
-    QCOMPARE(finished[0][0].toBool(), true);
+    SimEditor editor(m_database, "KMR-LOAD", 43);
+    QVERIFY(editor.ready());
+    QVERIFY(editor.showLoaded());
+    TAttachmentsFrm& window = editor.window;
     QCOMPARE(window.editState(), TAttachmentsFrm::EditState::Clean);
     QVERIFY(takeAnsweredBoxes().empty());
 
@@ -177,13 +173,10 @@ void TestLoadSequence::refusalShowsItsMessageAndCloses()
 
 void TestLoadSequence::reactivationUnderABoxChangesNothing()
 {
-    SimProcess sim(m_database, "KMR-LOAD", 43);
-    QVERIFY(sim.ready());
-    OrderSession session;
-    TAttachmentsFrm window(session);
-    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
-    window.show();
-    QTRY_COMPARE(finished.size(), 1);
+    SimEditor editor(m_database, "KMR-LOAD", 43);
+    QVERIFY(editor.ready());
+    QVERIFY(editor.showLoaded());
+    TAttachmentsFrm& window = editor.window;
     qobject_cast<QLineEdit*>(window.slotControl(kSlotOrderReference))->setText("getippt");
 
     // The box about the program, opened by its link; a request while it is open is ignored.
@@ -220,13 +213,11 @@ void TestLoadSequence::reactivationUnderABoxChangesNothing()
 
 void TestLoadSequence::reactivationShowsTheRenumberedOrder()
 {
-    SimProcess sim(m_database, "KMR-LOAD", 43);
-    QVERIFY(sim.ready());
-    OrderSession session;
-    TAttachmentsFrm window(session);
-    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
-    window.show();
-    QTRY_COMPARE(finished.size(), 1);
+    SimEditor editor(m_database, "KMR-LOAD", 43);
+    QVERIFY(editor.ready());
+    QVERIFY(editor.showLoaded());
+    TAttachmentsFrm& window = editor.window;
+    OrderSession& session = editor.session;
     auto* taxExemption = window.findChild<QComboBox*>("CBTax0Code");
     QVERIFY(taxExemption);
     QVERIFY(!taxExemption->isEnabled()); // the position carries 19 %
@@ -246,13 +237,11 @@ void TestLoadSequence::reactivationLeavesAnotherOrderWithoutLuidAlone()
 {
     changeOrder(m_database, 42, "\"LUID\":\"{6F1D2C1E-5A47-4B7B-9C1E-2A0B42000042}\",", "");
     changeOrder(m_database, 43, "\"LUID\":\"{6F1D2C1E-5A47-4B7B-9C1E-2A0B42000043}\",", "");
-    SimProcess sim(m_database, "KMR-LOAD", 42);
-    QVERIFY(sim.ready());
-    OrderSession session;
-    TAttachmentsFrm window(session);
-    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
-    window.show();
-    QTRY_COMPARE(finished.size(), 1);
+    SimEditor editor(m_database, "KMR-LOAD", 42);
+    QVERIFY(editor.ready());
+    QVERIFY(editor.showLoaded());
+    TAttachmentsFrm& window = editor.window;
+    OrderSession& session = editor.session;
     const QString hint = window.findChild<HtmlLabel*>("HLHint")->markup();
     const fs::path invoiceFile = session.invoiceFile();
 

@@ -13,10 +13,12 @@
 #include "editor_fixture.h"
 #include "hostlink/host_commands.h"
 #include "integration/eml_reader.h"
-#include "integration/sim_process.h"
 #include "mail/mail_handoff.h"
 #include "mail/mail_program.h"
+#include "sim_editor.h"
+#include "support/conformance_kit.h"
 #include "support/qt_screenshot.h"
+#include "support/scoped_waits.h"
 #include "ui/setup_mail.h"
 
 namespace fs = std::filesystem;
@@ -39,33 +41,20 @@ std::string fileText(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path conformanceKit()
-{
-    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return fs::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
-}
-
 } // namespace
 
 void TestSendMail::tickedEmailDeliversTheXRechnung()
 {
-    setRetryWaitForTesting([](std::chrono::milliseconds) {});
-    setHostWaitForTesting([](std::chrono::milliseconds) {});
-    setMailWaitForTesting([](std::chrono::milliseconds) {});
+    const ScopedWaits waits;
     registerWindowFont();
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     QVERIFY(initSimDatabaseFolder(database));
-    SimProcess sim(database, "KMR-SEND", 43);
-    QVERIFY(sim.ready());
-
-    OrderSession session;
-    TAttachmentsFrm window(session);
-    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
-    window.show();
-    QTRY_COMPARE(finished.size(), 1);
-    QVERIFY(finished[0][0].toBool());
+    SimEditor editor(database, "KMR-SEND", 43);
+    QVERIFY(editor.ready());
+    QVERIFY(editor.showLoaded());
+    TAttachmentsFrm& window = editor.window;
+    OrderSession& session = editor.session;
     window.findChild<QCheckBox*>("CBEmail")->click();
 
     // The user picks the account, types the recipient with a name and sends.
@@ -114,21 +103,14 @@ void TestSendMail::tickedEmailDeliversTheXRechnung()
     QVERIFY2(lines[2].starts_with("Subject: 04011000-1234512345-06 XRechnung "), lines[2].c_str());
     QCOMPARE(lines[4], "Attachment: " + cp1252FromPath(session.invoiceFile().filename()) + " application/xml True");
 
-    const fs::path validate = conformanceKit() / "validate";
-    if (!fs::exists(validate))
-        QSKIP("conformance kit not found");
-    const std::string check = "'" + validate.string() + "' -q '" + session.invoiceFile().string() + "' >/dev/null 2>&1";
-    QCOMPARE(std::system(check.c_str()), 0);
-    setMailWaitForTesting({});
-    setHostWaitForTesting({});
-    setRetryWaitForTesting({});
+    const KitRun run = runConformanceKit({session.invoiceFile()}, temp.path() / "report.txt");
+    QSKIP_WITHOUT_CONFORMANCE_KIT(run);
+    QVERIFY2(run.exitCode == 0, run.output.c_str());
 }
 
 void TestSendMail::mailNotTakenKeepsTheEditorOpen()
 {
-    setRetryWaitForTesting([](std::chrono::milliseconds) {});
-    setHostWaitForTesting([](std::chrono::milliseconds) {});
-    setMailWaitForTesting([](std::chrono::milliseconds) {});
+    const ScopedWaits waits;
     // Kalmora's mail program counts as running, but its service is not there: no attempt is answered.
     struct RunningProgram : IMailProgram
     {
@@ -137,18 +119,14 @@ void TestSendMail::mailNotTakenKeepsTheEditorOpen()
     } program;
     setMailProgramForTesting(&program);
     registerWindowFont();
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     QVERIFY(initSimDatabaseFolder(database));
-    SimProcess sim(database, "KMR-SEND2", 43, {}, {"--no-mail"});
-    QVERIFY(sim.ready());
-
-    OrderSession session;
-    TAttachmentsFrm window(session);
-    QSignalSpy finished(&window, &TAttachmentsFrm::loadFinished);
-    window.show();
-    QTRY_COMPARE(finished.size(), 1);
-    QVERIFY(finished[0][0].toBool());
+    SimEditor editor(database, "KMR-SEND2", 43, {"--no-mail"});
+    QVERIFY(editor.ready());
+    QVERIFY(editor.showLoaded());
+    TAttachmentsFrm& window = editor.window;
+    OrderSession& session = editor.session;
     window.findChild<QCheckBox*>("CBEmail")->click();
 
     // The user sends; the service does not take the mail; the user reads the message and closes the dialog.
@@ -193,9 +171,6 @@ void TestSendMail::mailNotTakenKeepsTheEditorOpen()
     QVERIFY(!fs::exists(programTempFolder() / kMailCopyFolder / session.invoiceFile().filename()));
     QVERIFY(!fs::exists(database / "outbox") || fs::is_empty(database / "outbox"));
     setMailProgramForTesting(nullptr);
-    setMailWaitForTesting({});
-    setHostWaitForTesting({});
-    setRetryWaitForTesting({});
 }
 
 QTEST_MAIN(TestSendMail)

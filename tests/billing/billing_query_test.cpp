@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "hostlink/virtual_dataset.h"
 #include "model/kmjson_object.h"
 #include "support/fake_kalmora.h"
+#include "support/scratch_folder.h"
 #include "testkit/dataset_writer.h"
 #include "writer/billing_block.h"
 #include "writer/header_block.h"
@@ -74,16 +74,8 @@ public:
 class BillingQueryTest : public testing::Test
 {
 protected:
-    BillingQueryTest()
-    {
-        std::random_device device;
-        m_folder = fs::temp_directory_path() / ("xr-billing-" + std::to_string(device()));
-        fs::create_directories(m_folder);
-    }
     ~BillingQueryTest() override
     {
-        std::error_code error;
-        fs::remove_all(m_folder, error);
         billingTable().clear();
         InvoiceNumberPrefixLength().clear();
     }
@@ -98,7 +90,8 @@ protected:
     }
     void prepare(const fs::path& file) { PrepareBillingReferences(m_order, file, "/db/"); }
 
-    fs::path m_folder;
+    ScratchFolder m_scratch;
+    fs::path m_folder = m_scratch.path();
     BillingKalmora m_kalmora;
     TKMJSONObject m_order;
 };

@@ -1,6 +1,6 @@
 #include "common/file_routines.h"
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "common/file_routines.h"
 #include "testkit/system_env.h"
 
-#include "retry_wait_recorder.h"
-#include "scratch_folder.h"
+#include "support/scoped_waits.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class FileRoutinesTest : public testing::Test
 {
 protected:
     ScratchFolder m_folder;
-    RetryWaitRecorder m_waits;
+    ScopedWaits m_waits;
 };
 
 TEST_F(FileRoutinesTest, SaveCreatesFoldersAndWritesBytesExactly)
@@ -44,14 +44,14 @@ TEST_F(FileRoutinesTest, SaveCreatesFoldersAndWritesBytesExactly)
     EXPECT_EQ(fileText(file), bytes);
     ASSERT_TRUE(saveFileBytes(file, "short"));
     EXPECT_EQ(fileText(file), "short"); // truncated, not overlaid
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 TEST_F(FileRoutinesTest, SaveGivesUpAfterHundredTriesHundredMillisecondsApart)
 {
     writeFile(m_folder.path() / "plain", "x");
     EXPECT_FALSE(saveFileBytes(m_folder.path() / "plain" / "below.json", "data"));
-    EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
+    EXPECT_EQ(m_waits.filePauses(), kHundredTriesPauses);
 }
 
 TEST_F(FileRoutinesTest, ReadReturnsBytesOfExistingFile)
@@ -61,13 +61,13 @@ TEST_F(FileRoutinesTest, ReadReturnsBytesOfExistingFile)
     EXPECT_EQ(readFileBytes(m_folder.path() / "f.txt"), bytes);
     writeFile(m_folder.path() / "empty.txt", "");
     EXPECT_EQ(readFileBytes(m_folder.path() / "empty.txt"), std::string());
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 TEST_F(FileRoutinesTest, ReadOfMissingFileFailsAtOnce)
 {
     EXPECT_EQ(readFileBytes(m_folder.path() / "missing.txt"), std::nullopt);
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 TEST_F(FileRoutinesTest, ReadOfSomethingThatIsNoFileFailsAtOnce)
@@ -82,7 +82,7 @@ TEST_F(FileRoutinesTest, ReadOfSomethingThatIsNoFileFailsAtOnce)
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.filename().string());
         EXPECT_EQ(readFileBytes(entry), std::nullopt);
-        EXPECT_TRUE(m_waits.pauses().empty());
+        EXPECT_TRUE(m_waits.filePauses().empty());
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(FileRoutinesTest, PathsWithANulCharacterAreRefusedNotCutShort)
     EXPECT_FALSE(copyFileRetry(m_folder.path() / "order.json", cut));
     EXPECT_EQ(fileText(m_folder.path() / "order.json"), "{}");
     EXPECT_FALSE(fs::exists(m_folder.path() / "copy.json"));
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 // An entry that exists as a regular file but cannot be read (as a file held by another program): a file without
@@ -125,7 +125,7 @@ TEST_F(FileRoutinesTest, ReadOfUnreadableEntryRetriesHundredTimes)
     if (entry.empty())
         GTEST_SKIP() << "no unreadable file can be made here";
     EXPECT_EQ(readFileBytes(entry), std::nullopt);
-    EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
+    EXPECT_EQ(m_waits.filePauses(), kHundredTriesPauses);
 }
 
 TEST_F(FileRoutinesTest, ReadSucceedsWhenFileBecomesReadableDuringRetries)
@@ -134,7 +134,7 @@ TEST_F(FileRoutinesTest, ReadSucceedsWhenFileBecomesReadableDuringRetries)
     if (entry.empty())
         GTEST_SKIP() << "no unreadable file can be made here";
     int waits = 0;
-    setRetryWaitForTesting([&](std::chrono::milliseconds) {
+    m_waits.onFilePause([&](std::chrono::milliseconds) {
         if (++waits == 3) {
             fs::remove(entry);
             writeFile(entry, "ready");
@@ -150,14 +150,14 @@ TEST_F(FileRoutinesTest, DeleteRemovesFileAndCountsMissingAsDeleted)
     EXPECT_TRUE(deleteFileRetry(m_folder.path() / "f", false));
     EXPECT_FALSE(fs::exists(m_folder.path() / "f"));
     EXPECT_TRUE(deleteFileRetry(m_folder.path() / "f", true));
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 TEST_F(FileRoutinesTest, DeleteWithoutRetriesTriesOnce)
 {
     fs::create_directory(m_folder.path() / "folder");
     EXPECT_FALSE(deleteFileRetry(m_folder.path() / "folder", false));
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "folder")); // folders are never deleted as files
 }
 
@@ -165,7 +165,7 @@ TEST_F(FileRoutinesTest, DeleteWithRetriesTriesHundredTimes)
 {
     fs::create_directory(m_folder.path() / "folder");
     EXPECT_FALSE(deleteFileRetry(m_folder.path() / "folder", true));
-    EXPECT_EQ(m_waits.pauses(), kHundredTriesPauses);
+    EXPECT_EQ(m_waits.filePauses(), kHundredTriesPauses);
 }
 
 TEST_F(FileRoutinesTest, DeleteSucceedsWhenObstacleGoesAwayDuringRetries)
@@ -173,7 +173,7 @@ TEST_F(FileRoutinesTest, DeleteSucceedsWhenObstacleGoesAwayDuringRetries)
     const fs::path target = m_folder.path() / "held";
     fs::create_directory(target);
     int waits = 0;
-    setRetryWaitForTesting([&](std::chrono::milliseconds) {
+    m_waits.onFilePause([&](std::chrono::milliseconds) {
         if (++waits == 5)
             fs::remove(target);
     });
@@ -243,7 +243,7 @@ TEST_F(FileRoutinesTest, AFailedSaveLeavesTheOldFileWholeAndNoCompanion)
     EXPECT_EQ(folderNames(m_folder.path()), std::vector<std::string>{"setup.json"});
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "setup.json"));
     // A folder does not go away by waiting: the save fails at once.
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 TEST_F(FileRoutinesTest, CopyCreatesTargetFolderAndOverwrites)
@@ -255,14 +255,14 @@ TEST_F(FileRoutinesTest, CopyCreatesTargetFolderAndOverwrites)
     writeFile(m_folder.path() / "src.xml", "second");
     ASSERT_TRUE(copyFileRetry(m_folder.path() / "src.xml", target));
     EXPECT_EQ(fileText(target), "second");
-    EXPECT_TRUE(m_waits.pauses().empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 TEST_F(FileRoutinesTest, CopyFromMissingSourceWaitsLongerEachTime)
 {
     EXPECT_FALSE(copyFileRetry(m_folder.path() / "missing", m_folder.path() / "out" / "dst"));
     const std::vector<long long> expected = {100, 200, 300, 400, 500, 600, 700, 800, 900};
-    EXPECT_EQ(m_waits.pauses(), expected);
+    EXPECT_EQ(m_waits.filePauses(), expected);
     EXPECT_TRUE(fs::is_directory(m_folder.path() / "out")); // the target folder is made all the same
 }
 
@@ -270,7 +270,7 @@ TEST_F(FileRoutinesTest, CopySucceedsWhenSourceAppearsDuringRetries)
 {
     const fs::path source = m_folder.path() / "late";
     int waits = 0;
-    setRetryWaitForTesting([&](std::chrono::milliseconds) {
+    m_waits.onFilePause([&](std::chrono::milliseconds) {
         if (++waits == 2)
             writeFile(source, "arrived");
     });

@@ -4,7 +4,7 @@
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,10 @@
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
-#include "common/scratch_folder.h"
-#include "differential/conformance_kit.h"
 #include "differential/order_generator.h"
 #include "session/order_session.h"
+#include "support/conformance_kit.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -167,7 +167,7 @@ TEST(Differential, RandomOrdersAreWrittenValidOrRefusedWithTheSystemsMessage)
     const fs::path validate = conformanceKit() / "validate";
     const bool kitPresent = fs::exists(validate);
     if (!kitPresent && underCI())
-        FAIL() << "conformance kit missing: " << validate;
+        FAIL() << "conformance kit missing: " << validate.string();
 
     ScratchFolder scratch;
     const OrderGenerator generator(seed, switchesFrom(excluded));
@@ -191,9 +191,9 @@ TEST(Differential, RandomOrdersAreWrittenValidOrRefusedWithTheSystemsMessage)
             files.begin() + static_cast<std::ptrdiff_t>(start),
             files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), start + kFilesPerKitRun)));
         const KitRun run = runConformanceKit(batch, scratch.path() / ("report-" + std::to_string(start) + ".txt"));
-        if (run.exitCode == 2 || run.exitCode < 0) {
+        if (!run.unavailable.empty()) {
             if (underCI())
-                FAIL() << "the conformance kit cannot run here:\n" << run.output;
+                FAIL() << run.unavailable;
             kitRan = false;
             break;
         }

@@ -1,9 +1,10 @@
 #include "hostlink/dataset_format.h"
 
 #include "dataset_test_support.h"
-#include "testkit/dataset_writer.h"
 #include "hostlink/virtual_dataset.h"
 #include "platform/pipe_test_support.h"
+#include "support/expect_throw.h"
+#include "testkit/dataset_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +295,9 @@ TEST(DatasetFormat, RowsBeforeTheDamageStay)
         e.beginList().int8(0).boolean(false).int8(3).boolean(false).int8(9).endList(); // text expected
     });
     TBinaryStreamFormat format;
-    EXPECT_THROW(format.loadBytes(table, bytes), EReadError);
+    EXPECT_THROW_MSG(
+        format.loadBytes(table, bytes), EReadError,
+        "TXReader.EReadError: SInvalidPropertyValue: TXReader.ReadString ReadValue invalid Stream.Size=37 At 37");
     EXPECT_EQ(dumpRows(table), (Rows{{"1", "one"}, {"2", "(null)"}}));
 }
 
@@ -346,7 +349,9 @@ TEST(DatasetFormat, DeeplyNestedListsAtAMarkerFailWithoutCrash)
     dstest::defineAndOpen(table, {kId});
     TBinaryStreamFormat format;
     std::string nested = std::string("TPF0\x01\x01\x02\x00\x08\x02\x01", 11) + std::string(200000, '\x01');
-    EXPECT_THROW(format.loadBytes(table, nested), EReadError);
+    EXPECT_THROW_MSG(format.loadBytes(table, nested), EReadError,
+                     "TXReader.EReadError: SInvalidPropertyValue: TXReader.ReadInteger ReadValue invalid "
+                     "Stream.Size=200011 At 16384");
     EXPECT_EQ(table.recordCount(), 0u);
 }
 
@@ -355,7 +360,7 @@ TEST(DatasetFormat, ClosedTableRefusesToLoad)
     TVirtualDataSet table;
     table.addField("ID", 3);
     TBinaryStreamFormat format;
-    EXPECT_THROW(format.loadBytes(table, ""), EDatabaseError);
+    EXPECT_THROW_MSG(format.loadBytes(table, ""), EDatabaseError, "Cannot perform this operation on a closed dataset");
 }
 
 struct ExtendedCase
@@ -426,7 +431,7 @@ public:
 
 TEST(DatasetFile, LoadsThroughTheMapping)
 {
-    pipetest::ScopedTempDir dir;
+    PrivateTempFolder dir;
     const auto path = dir.path() / "result";
     {
         std::ofstream out(path, std::ios::binary);
@@ -445,7 +450,7 @@ TEST(DatasetFile, LoadsThroughTheMapping)
 
 TEST(DatasetFile, EmptyFileLoadsAsEmptyTable)
 {
-    pipetest::ScopedTempDir dir;
+    PrivateTempFolder dir;
     const auto path = dir.path() / "empty";
     std::ofstream(path, std::ios::binary).close();
     TVirtualDataSet table;
@@ -459,7 +464,7 @@ TEST(DatasetFile, EmptyFileLoadsAsEmptyTable)
 
 TEST(DatasetFile, UnmappableFileIsTriedFiveTimesThenReadsAsEmpty)
 {
-    pipetest::ScopedTempDir dir;
+    PrivateTempFolder dir;
     CountingPlatform counting;
     pipetest::ScopedPlatform installed(counting);
     TVirtualDataSet table;

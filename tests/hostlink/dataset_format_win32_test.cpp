@@ -63,7 +63,7 @@ HANDLE writeHeldResult(const std::filesystem::path& path)
 
 TEST(DatasetFileWin32, AFileStillBeingWrittenIsReadOnceItsWriterClosesIt)
 {
-    pipetest::ScopedTempDir dir;
+    PrivateTempFolder dir;
     const auto path = dir.path() / "result";
     HANDLE writer = writeHeldResult(path);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE) << ::GetLastError();
@@ -80,7 +80,7 @@ TEST(DatasetFileWin32, AFileStillBeingWrittenIsReadOnceItsWriterClosesIt)
 
 TEST(DatasetFileWin32, AFileHeldByItsWriterThroughoutReadsAsEmpty)
 {
-    pipetest::ScopedTempDir dir;
+    PrivateTempFolder dir;
     const auto path = dir.path() / "result";
     HANDLE writer = writeHeldResult(path);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE) << ::GetLastError();

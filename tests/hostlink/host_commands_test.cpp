@@ -1,7 +1,9 @@
 #include "hostlink/host_commands.h"
 #include "hostlink/pipe_host_support.h"
+#include "support/scoped_waits.h"
 
 #include "common/error.h"
+#include "support/expect_throw.h"
 
 #include <gtest/gtest.h>
 
@@ -37,26 +39,15 @@ public:
 class HostCommandsTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setCurrentHostPipe("");
-        setHostWaitForTesting([this](std::chrono::milliseconds pause) { m_hostWaits.push_back(pause.count()); });
-        setRetryWaitForTesting([this](std::chrono::milliseconds pause) { m_fileWaits.push_back(pause.count()); });
-    }
-    void TearDown() override
-    {
-        setHostWaitForTesting({});
-        setRetryWaitForTesting({});
-        setCurrentHostPipe("");
-    }
+    void SetUp() override { setCurrentHostPipe(""); }
+    void TearDown() override { setCurrentHostPipe(""); }
 
     void writeDiscovery(std::string_view content) { std::ofstream(discoveryFilePath(), std::ios::binary) << content; }
 
-    ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
     HostPlatform m_platform;
     ScopedPlatform m_installed{m_platform};
-    std::vector<long long> m_hostWaits;
-    std::vector<long long> m_fileWaits;
+    ScopedWaits m_waits;
 };
 
 struct DiscoveryCase
@@ -84,7 +75,7 @@ TEST_P(DiscoveryFileTest, ReadsOnePipeNamePerLine)
     if (GetParam().content)
         writeDiscovery(*GetParam().content);
     EXPECT_EQ(ReadDiscoveryFile(), GetParam().lines);
-    EXPECT_TRUE(m_fileWaits.empty());
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DiscoveryFileTest, testing::ValuesIn(kDiscovery),
@@ -99,9 +90,12 @@ TEST_F(HostCommandsTest, DiscoveryFileLivesInTheProgramTemporaryFolder)
 TEST_F(HostCommandsTest, DiscoveryFileThatIsNoFileRaisesAtOnce)
 {
     std::filesystem::create_directories(discoveryFilePath()); // exists, but is no file: waiting will not help
-    EXPECT_THROW((void)ReadDiscoveryFile(), EKMError);
-    EXPECT_TRUE(m_fileWaits.empty());
-    EXPECT_THROW((void)HostRequest("DBPATH"), EKMError) << "the read error reaches the caller of a command";
+    EXPECT_THROW_MSG((void)ReadDiscoveryFile(), EKMError,
+                     std::string("Cannot open file \"" + discoveryFilePath().string() + "\"."));
+    EXPECT_TRUE(m_waits.filePauses().empty());
+    EXPECT_THROW_MSG((void)HostRequest("DBPATH"), EKMError,
+                     std::string("Cannot open file \"" + discoveryFilePath().string() +
+                                 "\".")); // the read error reaches the caller of a command
 }
 
 TEST_F(HostCommandsTest, SendCommandOnceWritesTheCommandRequest)
@@ -157,7 +151,7 @@ TEST_F(HostCommandsTest, IncompleteAnswerGivesNoText)
 TEST_F(HostCommandsTest, HostRequestWithoutKalmoraTriesThreeTimes)
 {
     EXPECT_EQ(HostRequest("DBPATH"), "");
-    EXPECT_EQ(m_hostWaits, (std::vector<long long>{50, 50, 50})) << "the pause also follows the last failure";
+    EXPECT_EQ(m_waits.hostPauses(), (std::vector<long long>{50, 50, 50})) << "the pause also follows the last failure";
 }
 
 TEST_F(HostCommandsTest, HostRequestUsesTheFirstDiscoveryLineWithoutChangingTheChoice)
@@ -169,7 +163,7 @@ TEST_F(HostCommandsTest, HostRequestUsesTheFirstDiscoveryLineWithoutChangingTheC
     EXPECT_EQ(currentHostPipe(), "");
     setCurrentHostPipe("KMR-2");
     EXPECT_EQ(HostRequest("DBPATH"), "/db/two/");
-    EXPECT_TRUE(m_hostWaits.empty());
+    EXPECT_TRUE(m_waits.hostPauses().empty());
 }
 
 TEST_F(HostCommandsTest, HostRequestRetriesAfterAnIncompleteAnswer)
@@ -181,7 +175,7 @@ TEST_F(HostCommandsTest, HostRequestRetriesAfterAnIncompleteAnswer)
     });
     setCurrentHostPipe("KMR-1");
     EXPECT_EQ(HostRequest("DBPATH"), "/db/one/");
-    EXPECT_EQ(m_hostWaits, (std::vector<long long>{50}));
+    EXPECT_EQ(m_waits.hostPauses(), (std::vector<long long>{50}));
     EXPECT_EQ(host.waitForRequests(2).size(), 2u);
 }
 
@@ -190,7 +184,7 @@ TEST_F(HostCommandsTest, AnswerWithoutDataIsEmptyAndNotRetried)
     FakeHost host("KMR-1", [](const MessagePtr&, int) { return ScriptedAnswer{le64(0) + le64(0)}; });
     setCurrentHostPipe("KMR-1");
     EXPECT_EQ(HostRequest("GETJSON"), "");
-    EXPECT_TRUE(m_hostWaits.empty());
+    EXPECT_TRUE(m_waits.hostPauses().empty());
 }
 
 // --- choice of the Kalmora instance by parent process ---
@@ -263,7 +257,7 @@ TEST_F(ParentProcessTest, StartedFromTheShellTakesThePipeNameThatTheOnlyInstance
     writeDiscovery("KMR-DEAD\r\nKMR-2\r\n");
     EXPECT_EQ(FindHostByParentProcess(), "KMR-2");
     EXPECT_EQ(currentHostPipe(), "KMR-2");
-    EXPECT_EQ(m_hostWaits.size(), 3u) << "the default route (the dead first line) was tried first";
+    EXPECT_EQ(m_waits.hostPauses().size(), 3u) << "the default route (the dead first line) was tried first";
 }
 
 TEST_F(ParentProcessTest, StartedFromTheShellKeepsAWorkingDefaultRoute)
@@ -333,7 +327,7 @@ TEST_F(HostCommandsTest, NoMatchingDatabaseKeepsThePreviousChoice)
     EXPECT_EQ(FindHostByDatabasePath("/daten/b/"), "");
     EXPECT_EQ(currentHostPipe(), "KMR-OLD");
     EXPECT_EQ(FindHostByDatabasePath("/daten/a"), "") << "the comparison is exact after normalisation";
-    EXPECT_TRUE(m_hostWaits.empty()) << "a dead line is tried once, without pauses";
+    EXPECT_TRUE(m_waits.hostPauses().empty()) << "a dead line is tried once, without pauses";
 }
 
 TEST_F(HostCommandsTest, EmptyDatabasePathNeverMatchesADeadInstance)

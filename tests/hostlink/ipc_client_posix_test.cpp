@@ -31,7 +31,7 @@ private:
 
 TEST(PipeWait, AWaitThatRunsOutLeavesNoConnectionOpen)
 {
-    ScopedTempDir temp;
+    PrivateTempFolder temp;
     const PipeOpenResult listener = listenPipe("late", 4);
     ASSERT_NE(listener.handle, kInvalidPipeHandle);
     {

@@ -53,7 +53,7 @@ public:
 class IpcClientTest : public testing::Test
 {
 protected:
-    ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
     RecordingPlatform m_platform;
     ScopedPlatform m_installed{m_platform};
 };
@@ -160,7 +160,7 @@ TEST_F(IpcClientTest, ExchangeWithoutConnectionFailsQuietly)
 
 TEST(BusyServer, WaitsForAFreeInstance)
 {
-    ScopedTempDir temp;
+    PrivateTempFolder temp;
     // Not started until the client waits: the backlog (size 0) holds one queued connection that fills it,
     // and a queued connection keeps its slot after its client has gone.
     TestPipeServer gate(
@@ -221,7 +221,7 @@ private:
 
 TEST(SilentServer, ConnectRunsIntoTheTimeLimit)
 {
-    ScopedTempDir temp;
+    PrivateTempFolder temp;
     TestPipeServer never(
         "silent", [](PipeHandle) {}, 0); // listens, never accepts
     PipeHandle filler = systemPlatform().openPipe("silent").handle;

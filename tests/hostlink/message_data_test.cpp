@@ -1,6 +1,7 @@
 #include "hostlink/message_data.h"
 
 #include "common/error.h"
+#include "support/expect_throw.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST(StreamStorageTest, DuplicateNameIsRefusedWhateverTheKind)
     } catch (const EKMError& error) {
         EXPECT_STREQ(error.what(), "Value with name \"INDEX\" already exists");
     }
-    EXPECT_THROW(data.WriteBoolean("INDEX", true), EKMError);
+    EXPECT_THROW_MSG(data.WriteBoolean("INDEX", true), EKMError, "Value with name \"INDEX\" already exists");
     EXPECT_EQ(data.size(), 4 + 10 + 8 + 4) << "the refused values were not appended";
 }
 

@@ -2,11 +2,12 @@
 
 #include "common/file_routines.h"
 #include "common/folder_end.h"
-#include "common/retry_wait_recorder.h"
 #include "common/temp_folder.h"
 #include "dataset_test_support.h"
 #include "platform/pipe_test_support.h"
+#include "support/expect_throw.h"
 #include "support/fake_kalmora.h"
+#include "support/scoped_waits.h"
 #include "testkit/dataset_writer.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,8 @@ protected:
 
     [[nodiscard]] bool resultFileExists() const { return std::filesystem::exists(resultPath); }
 
-    pipetest::ScopedTempDir tempDir; // a private program temporary folder
-    RetryWaitRecorder waits;
+    PrivateTempFolder tempDir; // a private program temporary folder
+    ScopedWaits waits;
 };
 
 TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)
@@ -145,7 +146,8 @@ TEST_P(QueryWithoutResultFile, ReportsTheAnswer)
     ASSERT_TRUE(result.table);
     EXPECT_EQ(result.table->fieldCount(), 0u);
     EXPECT_FALSE(result.table->active());
-    EXPECT_THROW((void)result.table->FieldByName("StringItem"), EDatabaseError);
+    EXPECT_THROW_MSG((void)result.table->FieldByName("StringItem"), EDatabaseError,
+                     "Das Feld 'StringItem' wurde nicht gefunden");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, QueryWithoutResultFile,

@@ -2,6 +2,7 @@
 
 #include "dataset_test_support.h"
 #include "hostlink/dataset_format.h"
+#include "support/expect_throw.h"
 #include "testkit/dataset_writer.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ TEST(VirtualDataSet, FieldTypesWithoutTableRepresentationAreRefused)
 {
     for (const int code : {0, 22, 26, 27, 28, 29, 30, -1}) {
         TVirtualDataSet table;
-        EXPECT_THROW(table.addField("X", code), EDatabaseError) << code;
+        EXPECT_THROW_MSG(table.addField("X", code), EDatabaseError,
+                         std::string("Field 'X' is of an unknown type (" + std::to_string(code) + ")")); // code
         EXPECT_EQ(table.fieldCount(), 0u);
     }
     for (int code = 1; code <= 25; ++code) {
@@ -94,9 +96,9 @@ TEST(VirtualDataSet, EmptyTableKeepsFieldsClearFieldsRemovesThem)
 TEST(VirtualDataSet, OpenTableTakesNoNewFieldsAndClosedTableNoRows)
 {
     TVirtualDataSet table;
-    EXPECT_THROW(table.Append(), EDatabaseError);
+    EXPECT_THROW_MSG(table.Append(), EDatabaseError, "Cannot perform this operation on a closed dataset");
     table.open();
-    EXPECT_THROW(table.addField("ID", 3), EDatabaseError);
+    EXPECT_THROW_MSG(table.addField("ID", 3), EDatabaseError, "Cannot perform this operation on an open dataset");
 }
 
 TEST(VirtualDataSet, NullValuesReadAsDefaults)
@@ -194,11 +196,12 @@ TEST(VirtualDataSet, ImpossibleConversionsThrow)
     table.open();
     table.Append();
     table.field(0).setString("abc");
-    EXPECT_THROW((void)table.field(0).asInteger(), EDatabaseError);
-    EXPECT_THROW(table.field(1).setString("12x"), EDatabaseError);
-    EXPECT_THROW(table.field(1).setInteger(5000000000LL), EDatabaseError);
+    EXPECT_THROW_MSG((void)table.field(0).asInteger(), EDatabaseError, "'abc' is not a valid integer value");
+    EXPECT_THROW_MSG(table.field(1).setString("12x"), EDatabaseError, "'12x' is not a valid integer value");
+    EXPECT_THROW_MSG(table.field(1).setInteger(5000000000LL), EDatabaseError,
+                     "'5000000000' is not a valid integer value");
     table.field(2).setDateTime(encodeDateTime(2020, 1, 1));
-    EXPECT_THROW((void)table.field(2).asInteger(), EDatabaseError);
+    EXPECT_THROW_MSG((void)table.field(2).asInteger(), EDatabaseError, "Field 'D' cannot be accessed as type Integer");
 }
 
 TEST(VirtualDataSet, ManyRowsAcrossBlocksAndDropLastRow)

@@ -28,7 +28,7 @@ protected:
     // Kalmora's "DBPATH" answer: the folder with its trailing separator, the form the editor keeps.
     [[nodiscard]] static std::string answered(const fs::path& path) { return fs::canonical(path).string() + "/"; }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_databaseA = m_temp.path() / "dbA";
     fs::path m_databaseB = m_temp.path() / "dbB";
     std::unique_ptr<SimProcess> m_simA;
@@ -72,7 +72,7 @@ TEST_F(TwoInstancesTest, ParentProcessChoosesTheInstanceThatStartedTheProgram)
 
 TEST(OneInstanceTest, StartedFromTheShellFindsTheOnlyInstanceBehindAStaleLine)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     ASSERT_TRUE(initSimDatabaseFolder(database));
     // A line left behind by a Kalmora that crashed stands first; the default route leads nowhere.
@@ -88,7 +88,7 @@ TEST(OneInstanceTest, StartedFromTheShellFindsTheOnlyInstanceBehindAStaleLine)
 
 TEST(OneInstanceTest, StoppedByASignalWhileItsChildRunsStopsTheChildToo)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     ASSERT_TRUE(initSimDatabaseFolder(database));
     // A child that waits for input that never comes: only the stop can end it.
@@ -106,7 +106,7 @@ namespace {
 
 TEST(OneInstanceTest, SecondServerOnTheSamePipeNameIsRefused)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     ASSERT_TRUE(initSimDatabaseFolder(database));
     SimProcess first(database, "KMR-SAME");
@@ -122,7 +122,7 @@ TEST(OneInstanceTest, SecondServerOnTheSamePipeNameIsRefused)
 
 TEST(OneInstanceTest, ChildThatCannotBeStartedEndsTheStandIn)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     ASSERT_TRUE(initSimDatabaseFolder(database));
     SimProcess sim(database, "KMR-NOCHILD", 42, {(temp.path() / "no-such-program").string()});
@@ -137,7 +137,7 @@ namespace {
 
 TEST(ManyInstancesTest, InstancesStartedTogetherAllGetTheirLineAndRemoveIt)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path database = temp.path() / "db";
     ASSERT_TRUE(initSimDatabaseFolder(database));
     constexpr int kCount = 6;

@@ -15,23 +15,11 @@
 #include "common/temp_folder.h"
 #include "hostlink/host_commands.h"
 #include "sim_process.h"
+#include "support/conformance_kit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path conformanceKit()
-{
-    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return fs::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
-}
-
-bool underCI()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 std::string fileText(const fs::path& path)
 {
@@ -69,19 +57,10 @@ protected:
     // Runs the conformance kit on the file; skipped (or failed under CI) when the kit is not there.
     void expectValid(const fs::path& invoice)
     {
-        const fs::path validate = conformanceKit() / "validate";
-        if (!fs::exists(validate)) {
-            if (underCI())
-                FAIL() << "conformance kit missing: " << validate;
-            GTEST_SKIP() << "conformance kit missing: " << validate;
-        }
-        ChildProcess checker({validate.string(), invoice.string()}, true);
-        const std::string report = checker.readAll();
-        const int exitCode = checker.wait();
-        if (exitCode == 2 && !underCI())
-            GTEST_SKIP() << "the conformance kit cannot run here:\n" << report;
-        EXPECT_EQ(exitCode, 0) << report;
-        EXPECT_NE(report.find(invoice.string() + ": valid"), std::string::npos) << report;
+        const KitRun run = runConformanceKit({invoice}, m_temp.path() / "report.txt");
+        SKIP_WITHOUT_CONFORMANCE_KIT(run);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(invoice.string() + ": valid"), std::string::npos) << run.output;
     }
 
     [[nodiscard]] std::size_t filesInTempFolder() const
@@ -93,7 +72,7 @@ protected:
         return count;
     }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_database = m_temp.path() / "db";
 };
 
@@ -300,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(All, RefusedOrderTest, testing::ValuesIn(kRefusedOrders
 
 TEST(HostModeWithoutKalmoraTest, ReportsThatKalmoraIsNotReachable)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     ChildProcess cli({XRECHNUNG_CLI_PATH, "--host"}, true);
     EXPECT_EQ(cli.readAll(), "Kalmora nicht erreichbar!\n");
     EXPECT_EQ(cli.wait(), 1);
@@ -309,7 +288,7 @@ TEST(HostModeWithoutKalmoraTest, ReportsThatKalmoraIsNotReachable)
 // A stand-in that cannot make its sockets says why, not only an error number.
 TEST(StandInTest, AnUnusableTemporaryFolderIsNamedWithItsReason)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     std::ofstream(temp.path() / ("KMTempDir-" + std::to_string(::geteuid()))) << "kein Ordner";
     const fs::path database = temp.path() / "db";
     ASSERT_TRUE(initSimDatabaseFolder(database));
@@ -322,7 +301,7 @@ TEST(StandInTest, AnUnusableTemporaryFolderIsNamedWithItsReason)
 
 TEST(HostModeWithoutKalmoraTest, UnknownArgumentIsAUsageError)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     ChildProcess cli({XRECHNUNG_CLI_PATH, "--host", "--db", "x"}, true);
     EXPECT_NE(cli.readAll().find("--host"), std::string::npos);
     EXPECT_EQ(cli.wait(), 2);

@@ -15,6 +15,7 @@
 #include "mail/accounts.h"
 #include "mail/mail_handoff.h"
 #include "sim_process.h"
+#include "support/scoped_waits.h"
 
 namespace fs = std::filesystem;
 
@@ -33,14 +34,9 @@ protected:
     {
         ASSERT_TRUE(initSimDatabaseFolder(m_database));
         setClockForTesting(&fixedNow);
-        setMailWaitForTesting([this](std::chrono::milliseconds pause) { m_waits.push_back(pause.count()); });
-        fs::copy_file(fs::path(XR_SOURCE_DIR) / "tests/writer/data/golden/order-1001.xml", m_xrechnung);
+        fs::copy_file(fs::path(XR_SOURCE_DIR) / "tests/session/data/golden/order-1001.xml", m_xrechnung);
     }
-    void TearDown() override
-    {
-        setMailWaitForTesting({});
-        setClockForTesting(nullptr);
-    }
+    void TearDown() override { setClockForTesting(nullptr); }
 
     [[nodiscard]] std::vector<fs::path> outbox() const
     {
@@ -65,10 +61,10 @@ protected:
                                  "04011000-12345-67");
     }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_database = m_temp.path() / "db";
     fs::path m_xrechnung = m_temp.path() / "R-2026-0042.xml";
-    std::vector<long long> m_waits;
+    ScopedWaits m_waits;
 };
 
 TEST_F(MailDeliveryTest, SampleDatabaseHasThreeAccountsAndAMailProgram)
@@ -95,7 +91,7 @@ TEST_F(MailDeliveryTest, MailDeliveredIntoTheOutboxAsEml)
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].extension(), ".eml");
     EXPECT_EQ(accountFilesLeft(), 0u); // the service deletes the account file once read
-    EXPECT_TRUE(m_waits.empty());
+    EXPECT_TRUE(m_waits.mailPauses().empty());
 
     const std::vector<std::string> lines = readEml(mails[0]);
     const std::vector<std::string> expected = {

@@ -64,7 +64,7 @@ protected:
         return count;
     }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_database = m_temp.path() / "db";
 };
 
@@ -245,7 +245,7 @@ TEST_F(OrderSessionHostTest, ADatabaseFolderNameOutsideWindows1252IsRefusedWithT
 
 TEST(OrderSessionWithoutKalmoraTest, LoadSaysKalmoraIsNotReachableAndTheNameIsFixed)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     setCurrentHostPipe("");
     OrderSession session;
     try {
@@ -259,7 +259,7 @@ TEST(OrderSessionWithoutKalmoraTest, LoadSaysKalmoraIsNotReachableAndTheNameIsFi
 
 TEST(InstanceNameTest, BackslashesAreRemoved)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const fs::path file = temp.path() / "o.json";
     std::ofstream(file) << R"({"Order":[{"ID":1,"LUID":"a\\b\\\\c","Adress":[{}],"Parts":[]}]})";
     TKMJSONObject order;
@@ -281,7 +281,7 @@ std::string nameOf(const fs::path& folder, const std::string& orderFields, const
 
 TEST(InstanceNameTest, AnOrderWithoutLuidIsNamedByItsIdAndDatabase)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     const std::string database = "C:\\Kalmora\\Datenbanken\\Firma mit einem sehr langen Namen\\DB";
     const std::string name = nameOf(temp.path(), R"("ID":42)", database);
     EXPECT_TRUE(name.starts_with("ID42-") && name.ends_with("XRECHNUNG")) << name;

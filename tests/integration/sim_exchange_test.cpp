@@ -52,7 +52,7 @@ protected:
         return count;
     }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_database = m_temp.path() / "db";
     std::unique_ptr<SimProcess> m_sim;
 };

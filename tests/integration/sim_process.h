@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,49 +12,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <random>
-#include <iostream>
 #include <string>
 #include <vector>
 
-// Helpers of the integration tests: a private temporary folder per test (TMPDIR, so the program temporary
-// folder, the discovery file and the pipes are private too) and real child processes that are always stopped.
+#include "support/scratch_folder.h"
 
-// A fresh TMPDIR for the running test; the previous value is restored and the folder removed afterwards.
-class TestTempDir
-{
-public:
-    TestTempDir()
-    {
-        std::random_device device;
-        // Unix socket paths are short (108 bytes): a short folder in /tmp whatever the caller's TMPDIR is.
-        const std::string name = "xrit-" + std::to_string(device());
-        m_path = std::filesystem::path("/tmp") / name;
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-        if (const char* previous = std::getenv("TMPDIR"))
-            m_previous = previous;
-        ::setenv("TMPDIR", m_path.c_str(), 1);
-    }
-    ~TestTempDir()
-    {
-        if (m_previous)
-            ::setenv("TMPDIR", m_previous->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    TestTempDir(const TestTempDir&) = delete;
-    TestTempDir& operator=(const TestTempDir&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-    std::optional<std::string> m_previous;
-};
+// Helpers of the integration tests: real child processes that are always stopped. A private temporary folder per
+// test (PrivateTempFolder) keeps the program temporary folder, the discovery file and the pipes private too.
 
 // A child process with its standard output (and, when asked, its error output) in a pipe. Terminated
 // (SIGTERM, SIGKILL after a grace period) and reaped when destroyed.

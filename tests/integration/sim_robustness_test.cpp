@@ -70,7 +70,7 @@ class SimDatabaseSuite : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_temp = new TestTempDir;
+        s_temp = new PrivateTempFolder;
         initSimDatabase(s_temp->path() / "db");
     }
     static void TearDownTestSuite()
@@ -78,9 +78,9 @@ protected:
         delete s_temp;
         s_temp = nullptr;
     }
-    static TestTempDir* s_temp;
+    static PrivateTempFolder* s_temp;
 };
-TestTempDir* SimDatabaseSuite::s_temp = nullptr;
+PrivateTempFolder* SimDatabaseSuite::s_temp = nullptr;
 
 class SimQueryLimitTest : public SimDatabaseSuite, public testing::WithParamInterface<LimitCase>
 {
@@ -180,7 +180,7 @@ protected:
                                     "\x08" + resultFile.string());
     }
 
-    TestTempDir m_temp;
+    PrivateTempFolder m_temp;
     fs::path m_database = m_temp.path() / "db";
     std::unique_ptr<SimProcess> m_sim;
 };
@@ -326,7 +326,7 @@ TEST_F(SimRobustnessTest, AMessageThatTricklesInIsDroppedAtItsDeadline)
 
 TEST(SimClientTest, TheClosingMarkerEndsTheClientAsAGoodbye)
 {
-    TestTempDir temp;
+    PrivateTempFolder temp;
     ASSERT_TRUE(initSimDatabaseFolder(temp.path() / "db"));
     SimService service(temp.path() / "db", 42, "KMR-X", 1);
     int ends[2];

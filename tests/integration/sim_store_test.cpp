@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "sim_process.h"
 #include "sim_store.h"
+#include "support/expect_throw.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ class SimStoreTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_temp = new TestTempDir;
+        s_temp = new PrivateTempFolder;
         initSimDatabase(s_temp->path() / "db");
     }
     static void TearDownTestSuite()
@@ -27,9 +28,9 @@ protected:
     }
     static SimQueryResult query(const std::string& sql) { return runReadOnlyQuery(s_temp->path() / "db", sql); }
 
-    static TestTempDir* s_temp;
+    static PrivateTempFolder* s_temp;
 };
-TestTempDir* SimStoreTest::s_temp = nullptr;
+PrivateTempFolder* SimStoreTest::s_temp = nullptr;
 
 struct FieldCase
 {
@@ -88,7 +89,9 @@ TEST_F(SimStoreTest, DatabaseFolderWithoutDatabaseIsAnError)
 
 TEST_F(SimStoreTest, InitRefusesAnExistingDatabase)
 {
-    EXPECT_THROW(initSimDatabase(s_temp->path() / "db"), EKMError);
+    EXPECT_THROW_MSG(
+        initSimDatabase(s_temp->path() / "db"), EKMError,
+        std::string("Die Datenbank existiert bereits: " + (s_temp->path() / "db" / "kalmora.db").string()));
 }
 
 } // namespace

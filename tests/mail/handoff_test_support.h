@@ -8,6 +8,8 @@
 #include "common/file_routines.h"
 #include "common/local_clock.h"
 #include "hostlink/pipe_host_support.h"
+#include "support/scoped_waits.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +48,6 @@ protected:
     void SetUp() override
     {
         setMailProgramForTesting(&m_program);
-        setMailWaitForTesting([this](std::chrono::milliseconds pause) { m_mailWaits.push_back(pause.count()); });
-        setRetryWaitForTesting([this](std::chrono::milliseconds pause) { m_fileWaits.push_back(pause.count()); });
         setClockForTesting(&fixedNow);
 
         m_database = m_temp.path() / "db";
@@ -66,18 +66,15 @@ protected:
     void TearDown() override
     {
         setClockForTesting(nullptr);
-        setRetryWaitForTesting({});
-        setMailWaitForTesting({});
         setMailProgramForTesting(nullptr);
     }
 
     [[nodiscard]] std::string database() const { return cp1252FromPath(m_database); }
     [[nodiscard]] std::string xrechnung() const { return cp1252FromPath(m_xrechnung); }
 
-    pipetest::ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
     FakeMailProgram m_program;
-    std::vector<long long> m_mailWaits;
-    std::vector<long long> m_fileWaits;
+    ScopedWaits m_waits;
     std::filesystem::path m_database;
     std::filesystem::path m_xrechnung;
     std::string m_xrechnungBytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice>\xc3\xa4</Invoice>\n";

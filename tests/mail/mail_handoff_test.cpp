@@ -147,7 +147,7 @@ TEST_P(SilentHandoffTest, SendsNothing)
     service.stop();
     EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(m_program.started.empty());
-    EXPECT_TRUE(m_mailWaits.empty());
+    EXPECT_TRUE(m_waits.mailPauses().empty());
     EXPECT_FALSE(std::filesystem::exists(programTempFolder() / kMailCopyFolder));
 }
 
@@ -196,7 +196,7 @@ TEST_F(HandoffTest, XRechnungMailCarriesCopyAccountFileAndTexts)
     ASSERT_EQ(written.count(), 3u);
     EXPECT_EQ(written.item(0), sampleAccount("Buchhaltung", "key-b"));
     EXPECT_TRUE(m_program.started.empty());
-    EXPECT_TRUE(m_mailWaits.empty());
+    EXPECT_TRUE(m_waits.mailPauses().empty());
 }
 
 TEST_F(HandoffTest, UnknownAccountNameSendsNoAccountFile)
@@ -234,7 +234,7 @@ TEST_F(HandoffTest, ServiceAnsweringOnlyTheThirdMailAttempt)
     EXPECT_NE(accountFiles[0], accountFiles[1]);
     EXPECT_NE(accountFiles[1], accountFiles[2]);
     EXPECT_NE(accountFiles[0], accountFiles[2]);
-    EXPECT_EQ(m_mailWaits, (std::vector<long long>{100, 100}));
+    EXPECT_EQ(m_waits.mailPauses(), (std::vector<long long>{100, 100}));
 }
 
 TEST_F(HandoffTest, NoServiceStartsProgramThenAttemptsAndSilence)
@@ -247,8 +247,8 @@ TEST_F(HandoffTest, NoServiceStartsProgramThenAttemptsAndSilence)
     std::vector<long long> expected{5000};
     expected.insert(expected.end(), 10, 1000);
     expected.insert(expected.end(), 5, 100);
-    EXPECT_EQ(m_mailWaits, expected);
-    EXPECT_TRUE(m_fileWaits.empty());
+    EXPECT_EQ(m_waits.mailPauses(), expected);
+    EXPECT_TRUE(m_waits.filePauses().empty());
 }
 
 // The account files in the program temporary folder (they hold the scrambled secrets of every account).
@@ -317,15 +317,14 @@ TEST_P(StopHandoffTest, EndsTheWaitAndLeavesNothingBehind)
     // No mail service: every attempt fails at once, and the user gives up during one of the pauses.
     m_program.running = GetParam().programRunning;
     std::stop_source stop;
-    setMailWaitForTesting([this, &stop](std::chrono::milliseconds pause) {
-        m_mailWaits.push_back(pause.count());
-        if (m_mailWaits.size() == GetParam().waitsBeforeStop)
+    m_waits.onMailPause([this, &stop](std::chrono::milliseconds) {
+        if (m_waits.mailPauses().size() == GetParam().waitsBeforeStop)
             stop.request_stop();
     });
     TEmailAPI api;
     EXPECT_FALSE(
         api.SendXRechnung(database(), "einkauf@stadt.example", "Vertrieb", xrechnung(), "L-1", stop.get_token()));
-    EXPECT_EQ(m_mailWaits, GetParam().waits);
+    EXPECT_EQ(m_waits.mailPauses(), GetParam().waits);
     EXPECT_TRUE(accountFilesLeft().empty());
     EXPECT_FALSE(std::filesystem::exists(programTempFolder() / kMailCopyFolder / m_xrechnung.filename()));
 }
@@ -337,7 +336,7 @@ TEST_F(HandoffTest, ServiceHangingUpOnReadinessCountsAsNotAnswered)
 {
     FakeHost service(kMailServicePipe, [](const MessagePtr&, int) { return ScriptedAnswer{le64(5) + "ab", true}; });
     EXPECT_FALSE(EnsureMailService());
-    EXPECT_EQ(m_mailWaits, std::vector<long long>(10, 1000));
+    EXPECT_EQ(m_waits.mailPauses(), std::vector<long long>(10, 1000));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mail/send_form.h"
 
 #include "handoff_test_support.h"
+#include "support/expect_throw.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,8 @@ TEST_F(SendFormTest, HandOffOfAMissingFileRaisesAfterTheRecordsAreSaved)
     SendForm form(missing);
     form.fill();
     form.storeChoice("Vertrieb", "einkauf@stadt.example");
-    EXPECT_THROW((void)form.handOff(), EKMError);
+    EXPECT_THROW_MSG((void)form.handOff(), EKMError,
+                     std::string("Die XRechnung \"" + missing.xrechnungFile + "\" kann nicht gelesen werden."));
     EXPECT_TRUE(std::filesystem::exists(missing.customerEMailFile));
     EXPECT_TRUE(std::filesystem::exists(missing.selfEMailFile));
 }

@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "platform/pipe_test_support.h"
+#include "support/expect_throw.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
             m_accounts.add(sampleAccount(name, std::string("Key-") + name));
     }
 
-    pipetest::ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
     TAccounts m_accounts;
 };
 
@@ -86,13 +87,16 @@ TEST_F(WriteAccountFileTest, ListRestoredWhenWritingFails)
     // Where the program temporary folder belongs stands a file: nothing can be written.
     std::ofstream(m_temp.path() / ("KMTempDir-" + std::to_string(::geteuid()))) << "no folder";
     const std::vector<std::string> before = displayNames(m_accounts);
-    EXPECT_THROW((void)m_accounts.WriteAccountFile("Key-Viertes"), EKMError);
+    EXPECT_THROW_MSG((void)m_accounts.WriteAccountFile("Key-Viertes"), EKMError,
+                     std::string("Der tempor\xE4re Programmordner \"" +
+                                 (m_temp.path() / ("KMTempDir-" + std::to_string(::geteuid()))).string() +
+                                 "\" ist kein Ordner."));
     EXPECT_EQ(displayNames(m_accounts), before);
 }
 
 TEST(AccountListTest, MissingListIsEmptyAndFolderIsMade)
 {
-    pipetest::ScopedTempDir database;
+    PrivateTempFolder database;
     const std::string path = database.path().string();
     EXPECT_EQ(TAccountsEx::AccountsFolder(path), path + "\\EmailAccounts");
     const auto accounts = TAccountsEx::LoadAccountList(path + "/");
@@ -102,7 +106,7 @@ TEST(AccountListTest, MissingListIsEmptyAndFolderIsMade)
 
 TEST(AccountListTest, LoadsAndSorts)
 {
-    pipetest::ScopedTempDir database;
+    PrivateTempFolder database;
     TAccounts source;
     source.add(sampleAccount("b-Konto", "1"));
     source.add(sampleAccount("", "A-Schl\xfcssel"));

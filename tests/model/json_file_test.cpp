@@ -3,6 +3,7 @@
 #include "model/json_file.h"
 #include "model/json_parser.h"
 #include "model_test_support.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -215,7 +216,9 @@ TEST(JSONFileRulesTest, RootArrayIsReadButCannotBeLookedInto)
     TJSONValue root;
     ASSERT_TRUE(ParseJSON("[{\"Order\":[]}]", root).ok);
     EXPECT_EQ(root.Kind(), TJSONKind::Array);
-    EXPECT_THROW((void)root["Order"], EJSONError);
+    EXPECT_THROW_MSG((void)root["Order"], EJSONError,
+                     "Der Schl\xFCssel \"Order\" kann nicht nachgeschlagen werden: Der Wert \"\" (Liste) kann nicht "
+                     "als Objekt gelesen werden.");
 }
 
 TEST(JSONFileRulesTest, FormattedOutputIndentsWithCrLf)

@@ -5,6 +5,7 @@
 
 #include "model/json_parser.h"
 #include "model_test_support.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -301,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(All, AccessErrorTest, testing::ValuesIn(kErrorCases),
 TEST(JSONValueTest, ErrorsAreSystemErrors)
 {
     TJSONValue root = parsed(R"({"Order":{}})");
-    EXPECT_THROW((void)root["Order"].AsText(), EKMError);
+    EXPECT_THROW_MSG((void)root["Order"].AsText(), EKMError,
+                     "Der Wert \"Order\" (Objekt) kann nicht als Text gelesen werden.");
 }
 
 TEST(JSONValueTest, ConstAccessNeverAdds)
@@ -309,7 +311,8 @@ TEST(JSONValueTest, ConstAccessNeverAdds)
     const TJSONValue root = parsed(R"({"a":[1]})");
     EXPECT_EQ(root.Find("b"), nullptr);
     EXPECT_EQ(root.Find("A")->Item(0).AsInteger(), 1);
-    EXPECT_THROW((void)root.Find("a")->Item(1), EJSONError);
+    EXPECT_THROW_MSG((void)root.Find("a")->Item(1), EJSONError,
+                     "Eintrag 1 fehlt in der Liste \"a\" mit 1 Eintr\xE4gen.");
     EXPECT_EQ(root.Count(), 1u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/json_file.h"
 #include "model_test_support.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ TEST_F(OrderDocumentTest, TwinIsIgnoredWhenBackupIsNotAllowed)
 {
     writeBytes(file("order.~json"), kMinimalOrder);
     writeBytes(file("order.json"), "{");
-    EXPECT_THROW(m_object.Load(file("order.json"), false), EJSONError);
+    EXPECT_THROW_MSG(m_object.Load(file("order.json"), false), EJSONError,
+                     "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xE4gen.");
     expectInvalid();
 }
 
@@ -252,9 +254,10 @@ INSTANTIATE_TEST_SUITE_P(All, PositionLineTest, testing::ValuesIn(kPositionLines
 
 TEST_F(OrderDocumentTest, PositionLineOutsidePartsRaises)
 {
-    EXPECT_THROW((void)m_object.IsPositionLine(0), EJSONError);
+    EXPECT_THROW_MSG((void)m_object.IsPositionLine(0), EJSONError, "Invalid JSON Data");
     loadText(kMinimalOrder);
-    EXPECT_THROW((void)m_object.IsPositionLine(0), EJSONError);
+    EXPECT_THROW_MSG((void)m_object.IsPositionLine(0), EJSONError,
+                     "Eintrag 0 fehlt in der Liste \"Parts\" mit 0 Eintr\xE4gen.");
 }
 
 TEST_F(OrderDocumentTest, ReferencesStayValidWhileTheWriterAddsKeys)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -12,28 +10,13 @@
 
 #include "common/file_routines.h"
 #include "support/expect_throw.h"
+#include "support/scoped_waits.h"
+#include "support/scratch_folder.h"
 
-// A fresh folder per test below the system's temporary folder, removed afterwards. File retries
-// do not wait.
+// A fresh folder per test, removed afterwards. File retries do not wait.
 class ModelFileTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("xr-model-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        setRetryWaitForTesting([](std::chrono::milliseconds) {});
-    }
-    void TearDown() override
-    {
-        setRetryWaitForTesting({});
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
-
     [[nodiscard]] std::filesystem::path file(const std::string& name) const { return m_folder / name; }
 
     static void writeBytes(const std::filesystem::path& path, std::string_view bytes)
@@ -48,5 +31,7 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    std::filesystem::path m_folder;
+    ScratchFolder m_scratch;
+    ScopedWaits m_waits;
+    std::filesystem::path m_folder = m_scratch.path();
 };

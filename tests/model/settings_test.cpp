@@ -9,6 +9,7 @@
 #include "model/json_file.h"
 #include "model/kmjson_object.h"
 #include "model_test_support.h"
+#include "support/expect_throw.h"
 #include "testkit/system_env.h"
 
 namespace {
@@ -270,7 +271,8 @@ TEST_F(SettingsTest, KnownKeyHoldingAnObjectRaisesFromLoad)
 {
     writeBytes(file("setup.json"), R"({"OrderReference":{"x":1}})");
     TCustomerSetup setup;
-    EXPECT_THROW(setup.Load(file("setup.json")), EJSONError);
+    EXPECT_THROW_MSG(setup.Load(file("setup.json")), EJSONError,
+                     "Der Wert \"OrderReference\" (Objekt) kann nicht als Text gelesen werden.");
 }
 
 struct DeliveryCase

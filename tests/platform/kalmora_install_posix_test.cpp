@@ -48,7 +48,7 @@ protected:
         std::ofstream(std::filesystem::path(home()) / kKalmoraVersionFileName) << text;
     }
 
-    pipetest::ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
 };
 
 TEST_F(KalmoraInstallPosixTest, ARecentInstallationIsUsable)

@@ -4,6 +4,7 @@
 // override to inject failures, and a pipe server on a thread that is always stopped.
 
 #include "platform/platform.h"
+#include "support/scratch_folder.h"
 #include "testkit/pipe_server.h"
 #include "testkit/system_env.h"
 
@@ -21,51 +22,6 @@
 #include <vector>
 
 namespace pipetest {
-
-// Points the system's temporary folder (TMPDIR; TMP and TEMP on Windows) at a fresh folder for the life of the
-// object, so the program temporary folder (and on POSIX the pipes folder) is private to the test.
-class ScopedTempDir
-{
-public:
-    ScopedTempDir()
-    {
-        static std::atomic<unsigned> counter{0};
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
-        const std::string prefix = "xrpipe-" + std::to_string(systemPlatform().currentProcessId()) + "-";
-        for (;;) {
-            m_path = base / (prefix + std::to_string(counter++));
-            std::error_code error;
-            if (std::filesystem::create_directory(m_path, error))
-                break;
-            if (error)
-                throw std::runtime_error("cannot create " + m_path.string());
-        }
-        for (std::size_t i = 0; i < m_variables.size(); ++i) {
-            if (const char* old = std::getenv(m_variables[i].c_str()))
-                m_old[i] = old;
-            setEnvironmentVariable(m_variables[i], m_path.string());
-        }
-    }
-    ~ScopedTempDir()
-    {
-        for (std::size_t i = 0; i < m_variables.size(); ++i) {
-            if (m_old[i])
-                setEnvironmentVariable(m_variables[i], *m_old[i]);
-            else
-                unsetEnvironmentVariable(m_variables[i]);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-    std::vector<std::string> m_variables = temporaryFolderVariables();
-    std::vector<std::optional<std::string>> m_old = std::vector<std::optional<std::string>>(m_variables.size());
-};
 
 // Forwards every operation to the operating system; tests override single operations.
 class ForwardingPlatform : public IPlatform

@@ -1,6 +1,6 @@
+#include "common/posix_syscalls.h"
 #include "platform/pipe_test_support.h"
 #include "platform/platform.h"
-#include "platform/posix_syscalls.h"
 
 #include "common/temp_folder.h"
 
@@ -13,8 +13,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using pipetest::ScopedTempDir;
-
 namespace {
 
 IPlatform& os()
@@ -25,7 +23,7 @@ IPlatform& os()
 class PosixPipeTest : public testing::Test
 {
 protected:
-    ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
 };
 
 // Opens a client end or fails the test.
@@ -74,7 +72,7 @@ TEST_P(PipeNameTest, ValidatesBeforeTheFileSystem)
     const NameCase& c = GetParam();
     EXPECT_EQ(isValidSocketPipeName(c.name), c.valid);
     if (!c.valid) {
-        ScopedTempDir temp;
+        PrivateTempFolder temp;
         EXPECT_EQ(os().openPipe(c.name).error, kErrorInvalidName);
         EXPECT_EQ(os().waitPipe(c.name, 10), kErrorInvalidName);
         EXPECT_EQ(listenPipe(c.name, 1).error, kErrorInvalidName);

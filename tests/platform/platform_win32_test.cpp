@@ -273,7 +273,7 @@ TEST(Win32PathTest, LocalPathsHaveNoUniversalName)
 
 TEST(Win32FileTest, MapsFilesReadOnly)
 {
-    pipetest::ScopedTempDir temp;
+    PrivateTempFolder temp;
     const std::filesystem::path file = temp.path() / "data.bin";
     const std::string bytes = patternBytes(100000);
     std::ofstream(file, std::ios::binary) << bytes;
@@ -307,7 +307,7 @@ HANDLE openForWriting(const std::filesystem::path& file)
 
 TEST(Win32FileTest, AFileStillOpenForWritingIsNotMappedUntilItsWriterClosesIt)
 {
-    pipetest::ScopedTempDir temp;
+    PrivateTempFolder temp;
     const std::filesystem::path file = temp.path() / "result";
     std::ofstream(file, std::ios::binary) << "rows";
     HANDLE writer = openForWriting(file);
@@ -324,7 +324,7 @@ TEST(Win32FileTest, AFileStillOpenForWritingIsNotMappedUntilItsWriterClosesIt)
 
 TEST(Win32FileTest, AFileAnotherReaderHoldsIsMapped)
 {
-    pipetest::ScopedTempDir temp;
+    PrivateTempFolder temp;
     const std::filesystem::path file = temp.path() / "result";
     std::ofstream(file, std::ios::binary) << "rows";
     HANDLE reader = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

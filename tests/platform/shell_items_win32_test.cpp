@@ -1,8 +1,8 @@
 // Files as shell items under the real Windows shell: the "Shell IDList Array" block read back field by field
 // and resolved to its file again.
 
-#include "common/scratch_folder.h"
 #include "platform/shell_items.h"
+#include "support/scratch_folder.h"
 
 #include <windows.h>
 

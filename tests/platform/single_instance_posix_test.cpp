@@ -138,7 +138,7 @@ int makeSocket(const std::filesystem::path& path, bool listening)
 class SingleInstancePosixTest : public testing::Test
 {
 protected:
-    pipetest::ScopedTempDir m_temp;
+    PrivateTempFolder m_temp;
 };
 
 TEST_F(SingleInstancePosixTest, SecondStartNotifiesTheRunningEditorAndWaitsForItsAnswer)

@@ -286,7 +286,7 @@ TEST(KalmoraInstallWin32, ReadsTheInstallLocationAndTheExecutablesVersion)
               std::vector<std::string>{
                   "Kalmora ist nicht installiert (kein Eintrag \"InstallLocation\" in der Registrierung)."});
 
-    pipetest::ScopedTempDir temp;
+    PrivateTempFolder temp;
     const std::filesystem::path folder = temp.path() / "Kalmora";
     std::filesystem::create_directories(folder);
     ScopedUninstallEntry entry("\"" + folder.string() + "\"");

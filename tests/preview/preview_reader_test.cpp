@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/scratch_folder.h"
 #include "preview/preview_codes.h"
 #include "preview/preview_html.h"
 #include "preview/preview_reader.h"
 #include "preview/ubl_factory.h"
 #include "session/order_session.h"
+#include "support/expect_throw.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_P(OwnFileTest, everyValueTheWriterPutIntoTheFileIsOnThePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(WriterGoldenFiles, OwnFileTest,
-                         testing::ValuesIn(xmlFilesIn(fs::path(XR_SOURCE_DIR) / "tests/writer/data/golden")),
+                         testing::ValuesIn(xmlFilesIn(fs::path(XR_SOURCE_DIR) / "tests/session/data/golden")),
                          [](const testing::TestParamInfo<fs::path>& info) {
                              std::string name = info.param.stem().string();
                              std::replace(name.begin(), name.end(), '-', '_');
@@ -421,7 +422,9 @@ TEST(PreviewHostileFiles, aFileAboveTheLimitIsRefusedBeforeItIsRead)
                   std::string::npos)
             << error.what();
     }
-    EXPECT_THROW((void)readPreviewText(std::string(kPreviewMaxFileSize + 1, ' ')), EKMError);
+    EXPECT_THROW_MSG((void)readPreviewText(std::string(kPreviewMaxFileSize + 1, ' ')), EKMError,
+                     "Die Datei ist mit 32 MB gr\xF6\xDF"
+                     "er als die Grenze der Vorschau von 32 MB und wird nicht gelesen.");
 }
 
 TEST(PreviewHostileFiles, aMissingFileIsNamed)

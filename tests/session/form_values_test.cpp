@@ -3,25 +3,16 @@
 #include <filesystem>
 #include <string>
 
-#include "../common/scratch_folder.h"
 #include "common/encoding.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
 #include "session/form_values.h"
 #include "session/notes_lines.h"
 #include "support/order_file.h"
+#include "support/scratch_folder.h"
 #include "writer/code_tables.h"
 
 namespace {
-
-TEST(FormValuesTest, SlotsWithoutControlAreTheWritersOwn)
-{
-    for (int slot = -1; slot <= static_cast<int>(kFieldSlotCount); ++slot) {
-        const bool none = slot < 0 || slot >= static_cast<int>(kFieldSlotCount) || (slot >= 7 && slot <= 10) ||
-                          slot == 28 || slot == 29;
-        EXPECT_EQ(slotHasControl(slot), !none) << slot;
-    }
-}
 
 TEST(FormValuesTest, AutoFieldsNameTheirSlots)
 {

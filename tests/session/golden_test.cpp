@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/scratch_folder.h"
-#include "writer/sample_orders.h"
+#include "session/sample_orders.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "../common/scratch_folder.h"
 #include "common/date_value.h"
 #include "common/file_routines.h"
 #include "common/local_clock.h"
@@ -18,6 +17,7 @@
 #include "session/answered_file.h"
 #include "session/order_session.h"
 #include "support/order_file.h"
+#include "support/scratch_folder.h"
 #include "writer/billing_block.h"
 #include "writer/header_block.h"
 #include "writer/invoice_number.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../common/scratch_folder.h"
 #include "common/date_value.h"
 #include "common/local_clock.h"
 #include "model/setup_paths.h"
 #include "session/order_session.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 

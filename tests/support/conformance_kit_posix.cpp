@@ -1,4 +1,4 @@
-#include "differential/conformance_kit.h"
+#include "support/conformance_kit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,16 +35,25 @@ bool underCI()
 
 KitRun runConformanceKit(const std::vector<fs::path>& files, const fs::path& reportFile)
 {
-    std::string command = quoted(conformanceKit() / "validate");
+    KitRun run;
+    const fs::path validate = conformanceKit() / "validate";
+    if (!fs::exists(validate)) {
+        run.unavailable = "conformance kit missing: " + validate.string();
+        return run;
+    }
+    std::string command = quoted(validate);
     for (const auto& file : files)
         command += " " + quoted(file);
     command += " > " + quoted(reportFile) + " 2>&1";
 
-    KitRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(reportFile, std::ios::binary);
     run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (run.exitCode == 2 || run.exitCode < 0) {
+        run.unavailable = "the conformance kit cannot run here:\n" + run.output;
+        return run;
+    }
 
     std::map<std::string, fs::path> byName;
     for (const auto& file : files)
@@ -78,4 +87,15 @@ KitRun runConformanceKit(const std::vector<fs::path>& files, const fs::path& rep
         findings.clear();
     }
     return run;
+}
+
+std::string filesWithFindings(const KitRun& run, const std::vector<fs::path>& files)
+{
+    std::string names;
+    for (const auto& file : files) {
+        const auto verdict = run.verdicts.find(file);
+        if (verdict == run.verdicts.end() || !verdict->second.clean())
+            names += " " + file.filename().string();
+    }
+    return names;
 }

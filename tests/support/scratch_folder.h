@@ -1,34 +1,18 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-// A fresh empty folder below the system's temporary folder, removed with everything in it at the end.
+// A fresh empty folder for one test, removed with everything in it at the end. On POSIX it lies below /tmp
+// whatever TMPDIR says, so socket paths inside it stay short (a Unix socket path holds at most 108 bytes).
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        std::random_device device;
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("xr-common-") + (test != nullptr ? test->name() : "test") + "-" + std::to_string(device());
-        for (char& c : name) {
-            if (c == '/' || c == '\\')
-                c = '_';
-        }
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
+    ScratchFolder();
+    ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -36,4 +20,19 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// A scratch folder that the system's temporary folder points at for the object's life (TMPDIR; TMP and TEMP on
+// Windows): the program temporary folder, the discovery file and the POSIX pipes are private to the test. The
+// previous values come back at the end.
+class PrivateTempFolder : public ScratchFolder
+{
+public:
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_previous;
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "common/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(XRechnungCliTest, WritesTheInvoiceAndItsCompanionsIntoTheOrderFolder)
     const fs::path invoice = folder / "xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml";
     EXPECT_EQ(result.out, invoice.string() + "\n");
     EXPECT_EQ(readFile(invoice),
-              readFile(fs::path(XR_SOURCE_DIR) / "tests" / "writer" / "data" / "golden" / "order-1001.xml"));
+              readFile(fs::path(XR_SOURCE_DIR) / "tests" / "session" / "data" / "golden" / "order-1001.xml"));
     EXPECT_EQ(readFile(folder / "lesen!.txt"),
               "\r\nDie Datei xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml "
               "enth\xe4lt die XRechnung.\r\n\xdc"
@@ -123,7 +123,7 @@ TEST_F(XRechnungCliTest, WithOutWritesOnlyTheInvoiceFile)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, out.string() + "\n");
     EXPECT_EQ(readFile(out),
-              readFile(fs::path(XR_SOURCE_DIR) / "tests" / "writer" / "data" / "golden" / "order-1003.xml"));
+              readFile(fs::path(XR_SOURCE_DIR) / "tests" / "session" / "data" / "golden" / "order-1003.xml"));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1003" / "lesen!.txt"));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1003" / "kalmora"));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "self.setup.~json"));

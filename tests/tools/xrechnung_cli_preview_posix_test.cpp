@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "common/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

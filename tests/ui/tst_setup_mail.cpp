@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -19,6 +18,8 @@
 #include "mail/mail_program.h"
 #include "mail/mail_test_support.h"
 #include "support/qt_screenshot.h"
+#include "support/scoped_waits.h"
+#include "support/scratch_folder.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
 #include "ui/setup_mail.h"
@@ -81,13 +82,11 @@ private:
         bool isRunning() override { return true; }
         bool start(const fs::path&) override { return true; }
     } m_program;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    QByteArray m_previousTmpDir;
+    std::unique_ptr<PrivateTempFolder> m_temp;
+    std::unique_ptr<ScopedWaits> m_waits;
     fs::path m_folder;
     fs::path m_database;
     fs::path m_xrechnung;
-    std::mutex m_waitsLock;
-    std::vector<long long> m_waits;
 };
 
 void TestSetupMail::initTestCase()
@@ -98,10 +97,8 @@ void TestSetupMail::initTestCase()
 void TestSetupMail::init()
 {
     // A private program temporary folder: the account files and the pipes of the hand-off stay inside.
-    m_temp = std::make_unique<QTemporaryDir>();
-    m_folder = fs::path(m_temp->path().toStdString());
-    m_previousTmpDir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+    m_temp = std::make_unique<PrivateTempFolder>();
+    m_folder = m_temp->path();
     m_database = m_folder / "db";
     m_xrechnung = m_folder / "R-2026-0042.xml";
     std::ofstream(m_xrechnung, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Invoice/>\n";
@@ -111,22 +108,15 @@ void TestSetupMail::init()
     list.add(mailtest::sampleAccount("", "key-ohne-name"));
     fs::create_directories(m_database / "EmailAccounts");
     std::ofstream(m_database / "EmailAccounts" / "all_accounts_km.txt", std::ios::binary) << list.accountsText();
-    setRetryWaitForTesting([](std::chrono::milliseconds) {});
     setMailProgramForTesting(&m_program);
-    m_waits.clear();
-    setMailWaitForTesting([this](std::chrono::milliseconds pause) {
-        const std::lock_guard<std::mutex> lock(m_waitsLock);
-        m_waits.push_back(pause.count());
-    });
+    m_waits = std::make_unique<ScopedWaits>();
 }
 
 void TestSetupMail::cleanup()
 {
-    setMailWaitForTesting({});
+    m_waits.reset();
     setMailProgramForTesting(nullptr);
-    setRetryWaitForTesting({});
     (void)takeAnsweredBoxes();
-    qputenv("TMPDIR", m_previousTmpDir);
     m_temp.reset();
 }
 
@@ -219,7 +209,7 @@ void TestSetupMail::escapeCancelsAndSavesNothing()
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QVERIFY(!fs::exists(values().selfEMailFile));
     QVERIFY(!fs::exists(values().customerEMailFile));
-    QVERIFY(m_waits.empty());
+    QVERIFY(m_waits->mailPauses().empty());
 }
 
 void TestSetupMail::enterSendsTheBareAddress()
@@ -244,7 +234,7 @@ void TestSetupMail::enterSendsTheBareAddress()
     // No mail service here: every attempt with its pause, and the user is told.
     const std::vector<long long> expected = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
                                              1000, 1000, 100,  100,  100,  100,  100};
-    QCOMPARE(m_waits, expected);
+    QCOMPARE(m_waits->mailPauses(), expected);
     const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
     QCOMPARE(boxes.size(), std::size_t(1));
     QVERIFY(boxes[0].error);
@@ -283,7 +273,7 @@ void TestSetupMail::staysResponsiveWhileTheServiceIsAwaited()
         ~Release() { now(); }
     } releaser{release};
     std::atomic<int> pauses{0};
-    setMailWaitForTesting([&](std::chrono::milliseconds) {
+    m_waits->onMailPause([&](std::chrono::milliseconds) {
         if (pauses++ == 0)
             released.wait();
     });

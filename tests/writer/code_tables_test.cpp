@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "model/kmjson_object.h"
+#include "support/scratch_folder.h"
 #include "writer/code_tables.h"
 
 namespace {
@@ -243,16 +244,6 @@ TEST(TaxCodeTest, ReasonItemsForTheEditor)
 class ExemptionChoiceTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_file = std::filesystem::temp_directory_path() /
-                 ("xr-code-tables-" + std::to_string(std::random_device{}()) + ".json");
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove(m_file, ec);
-    }
     TKMJSONObject& order(const std::string& rates)
     {
         std::ofstream out(m_file, std::ios::binary | std::ios::trunc);
@@ -262,7 +253,8 @@ protected:
         m_order.Load(m_file, false);
         return m_order;
     }
-    std::filesystem::path m_file;
+    ScratchFolder m_scratch;
+    std::filesystem::path m_file = m_scratch.path() / "order.json";
     TKMJSONObject m_order;
 };
 

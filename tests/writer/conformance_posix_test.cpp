@@ -1,6 +1,6 @@
-// Every invoice of the sample orders and of a table of test orders passes the official XRechnung 3.0
-// rules (UBL 2.1 schema, EN 16931 and KoSIT Schematron) of the conformance kit, a bash script run
-// through the shell, without a single warning.
+// Every invoice of a table of test orders, written by the writer, passes the official XRechnung 3.0 rules
+// (UBL 2.1 schema, EN 16931 and KoSIT Schematron) of the conformance kit, a bash script run through the
+// shell, without a single warning.
 
 #include <gtest/gtest.h>
 
@@ -8,76 +8,22 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
-#include "common/scratch_folder.h"
 #include "frame_fixture.h"
-#include "writer/sample_orders.h"
+#include "support/conformance_kit.h"
+#include "support/scratch_folder.h"
 
 namespace {
-
-std::filesystem::path conformanceKit()
-{
-    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return std::filesystem::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
-}
-
-bool underCI()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
-std::string quoted(const std::filesystem::path& path)
-{
-    std::string text = "'";
-    for (const char c : path.string())
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
-}
 
 // Runs the kit once over all files and expects each of them valid without warnings: the kit's last
 // line for a file is "FILE: valid" only when it has neither errors nor warnings (infos are not
 // counted). Skips outside CI when the kit is missing or cannot run here.
 void expectAllPassWithoutWarnings(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder)
 {
-    const auto validate = conformanceKit() / "validate";
-    if (!std::filesystem::exists(validate)) {
-        if (underCI())
-            FAIL() << "conformance kit missing: " << validate;
-        GTEST_SKIP() << "conformance kit missing: " << validate;
-    }
-    std::string command = quoted(validate);
-    for (const auto& file : files)
-        command += " " + quoted(file);
-    const auto report = folder / "report.txt";
-    command += " > " + quoted(report) + " 2>&1";
-
-    const int status = std::system(command.c_str());
-    std::ifstream in(report);
-    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (exitCode == 2 && !underCI())
-        GTEST_SKIP() << "the conformance kit cannot run here:\n" << output;
-    std::string withFindings;
-    for (const auto& file : files)
-        if (("\n" + output).find("\n" + file.string() + ": valid\n") == std::string::npos)
-            withFindings += " " + file.filename().string();
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(withFindings, "") << output;
-}
-
-TEST(Conformance, EverySampleOrderPassesTheOfficialRulesWithoutWarnings)
-{
-    ScratchFolder folder;
-    const auto database = copySampleDatabase(folder.path());
-    std::vector<std::filesystem::path> files;
-    for (const int id : sampleOrderIds()) {
-        files.push_back(folder.path() / ("order-" + std::to_string(id) + ".xml"));
-        std::ofstream(files.back(), std::ios::binary) << InvoiceFileText(generateSample(id, database));
-    }
-    expectAllPassWithoutWarnings(files, folder.path());
+    const KitRun run = runConformanceKit(files, folder / "report.txt");
+    SKIP_WITHOUT_CONFORMANCE_KIT(run);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(filesWithFindings(run, files), "") << run.output;
 }
 
 // A number as Kalmora writes it into the order document: its shortest form.

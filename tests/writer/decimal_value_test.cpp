@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "support/expect_throw.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ TEST(DecimalArithmetic, ExactAndRefusesOverflow)
     EXPECT_EQ(IntegerDigits(TDecimal{123456, 2}), 4);
     EXPECT_EQ(IntegerDigits(TDecimal{99, 2}), 0);
     const TDecimal huge{static_cast<__int128>(1) << 100, 0};
-    EXPECT_THROW((void)DecimalProduct(huge, huge), EKMError);
-    EXPECT_THROW((void)DecimalDifference(huge, TDecimal{1, 30}), EKMError);
+    EXPECT_THROW_MSG((void)DecimalProduct(huge, huge), EKMError, "Betrag zu gro\xDF f\xFCr eine XRechnung.");
+    EXPECT_THROW_MSG((void)DecimalDifference(huge, TDecimal{1, 30}), EKMError,
+                     "Betrag zu gro\xDF f\xFCr eine XRechnung.");
 }
 
 } // namespace

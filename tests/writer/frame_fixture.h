@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_folder.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
 #include "support/expect_throw.h"
 #include "support/order_file.h"
+#include "support/scratch_folder.h"
 #include "writer/billing_block.h"
 #include "writer/check_table.h"
 #include "writer/create_xrechnung.h"

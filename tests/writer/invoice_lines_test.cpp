@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "order_fixture.h"
+#include "support/expect_throw.h"
 #include "writer/code_tables.h"
 
 namespace {
@@ -508,7 +509,8 @@ INSTANTIATE_TEST_SUITE_P(All, AmountCentsTest, testing::ValuesIn(kCentsCases),
 
 TEST(AmountCents, TooLargeIsAnError)
 {
-    EXPECT_THROW((void)AmountCents(1e30L), EKMError);
+    EXPECT_THROW_MSG((void)AmountCents(1e30L), EKMError,
+                     "Betrag zu gro\xDF f\xFCr eine XRechnung: 100000000000000... (31 Stellen vor dem Komma)");
 }
 
 // The message quotes a short amount whole and a long one by its first digits and its length.

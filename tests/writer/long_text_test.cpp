@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

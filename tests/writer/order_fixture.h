@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_folder.h"
 #include "model/kmjson_object.h"
 #include "support/expect_throw.h"
 #include "support/order_file.h"
+#include "support/scratch_folder.h"
 
 // An order document built from JSON text for the tests of the writer's blocks: the order object's
 // own keys and the entries of "Parts" are given as JSON member lists and objects.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
+#include "support/expect_throw.h"
 #include "writer/text_rules.h"
 
 namespace {
@@ -176,10 +177,14 @@ TEST(AmountTextTest, EveryCentOfARangeRoundTrips)
 
 TEST(AmountTextTest, NotFiniteRaises)
 {
-    EXPECT_THROW((void)AmountText(std::numeric_limits<double>::quiet_NaN()), EKMError);
-    EXPECT_THROW((void)AmountText(std::numeric_limits<double>::infinity()), EKMError);
-    EXPECT_THROW((void)AmountText(-std::numeric_limits<long double>::infinity()), EKMError);
-    EXPECT_THROW((void)AmountText(std::numeric_limits<long double>::max()), EKMError);
+    EXPECT_THROW_MSG((void)AmountText(std::numeric_limits<double>::quiet_NaN()), EKMError,
+                     "Ung\xFCltiger Zahlenwert in der Rechnung.");
+    EXPECT_THROW_MSG((void)AmountText(std::numeric_limits<double>::infinity()), EKMError,
+                     "Ung\xFCltiger Zahlenwert in der Rechnung.");
+    EXPECT_THROW_MSG((void)AmountText(-std::numeric_limits<long double>::infinity()), EKMError,
+                     "Ung\xFCltiger Zahlenwert in der Rechnung.");
+    EXPECT_THROW_MSG((void)AmountText(std::numeric_limits<long double>::max()), EKMError,
+                     "Ung\xFCltiger Zahlenwert in der Rechnung.");
 }
 
 struct ShortenCase

@@ -11,13 +11,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/scratch_folder.h"
 #include "preview/preview_codes.h"
+#include "preview/preview_html.h"
 #include "preview/preview_pdf.h"
 #include "preview/preview_reader.h"
 #include "preview/ubl_factory.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -115,6 +117,62 @@ TEST_F(PreviewPdfTest, threeHundredPositionsSpanPagesWithTheHeaderOnEach)
         EXPECT_NE(text.find("Vorschau vom 14.12.2026"), std::string::npos) << "page " << page;
     }
 }
+
+// The headings of the HTML page, in their order, with the entities the page uses decoded.
+std::vector<std::string> pageHeadings(const std::string& html)
+{
+    std::vector<std::string> headings;
+    for (std::size_t at = html.find("<h"); at != std::string::npos; at = html.find("<h", at + 1)) {
+        if (at + 3 >= html.size() || html[at + 2] < '1' || html[at + 2] > '3' || html[at + 3] != '>')
+            continue;
+        const std::size_t end = html.find("</h", at);
+        std::string text = html.substr(at + 4, end - at - 4);
+        for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                                {"&gt;", ">"},
+                                                {"&quot;", "\""},
+                                                {"&#39;", "'"},
+                                                {"&amp;", "&"}})
+            for (std::size_t e = text.find(entity); e != std::string::npos; e = text.find(entity, e + 1))
+                text.replace(e, entity.size(), character);
+        headings.push_back(text);
+    }
+    return headings;
+}
+
+// The text with line and page breaks as blanks and runs of blanks as one.
+std::string withoutLineBreaks(const std::string& text)
+{
+    std::string joined;
+    for (char c : text) {
+        if (c == '\n' || c == '\f')
+            c = ' ';
+        if (c != ' ' || joined.empty() || joined.back() != ' ')
+            joined += c;
+    }
+    return joined;
+}
+
+class PreviewPdfHeadingsTest : public PreviewPdfTest, public testing::WithParamInterface<int>
+{
+};
+
+// Every heading of the page reaches the PDF, in order, also after a positions table that spans pages.
+TEST_P(PreviewPdfHeadingsTest, everyHeadingOfThePageIsInThePdf)
+{
+    const std::vector<std::string> headings =
+        pageHeadings(previewHtml(readPreviewText(ublfactory::invoice(GetParam()))));
+    ASSERT_GT(headings.size(), 5u);
+    const std::string text = withoutLineBreaks(tool("pdftotext " + quoted(writePdf(GetParam())) + " -"));
+    std::size_t from = 0;
+    for (const std::string& heading : headings) {
+        const std::size_t at = text.find(heading, from);
+        EXPECT_NE(at, std::string::npos) << "missing or out of order: " << heading;
+        if (at != std::string::npos)
+            from = at + heading.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, PreviewPdfHeadingsTest, testing::Values(1, 20, 45, 100, 300));
 
 TEST_F(PreviewPdfTest, theTextHoldsTheTotalsAndTheFontsAreEmbedded)
 {
