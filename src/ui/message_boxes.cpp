@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <deque>
 
@@ -74,6 +76,21 @@ bool AskHtmlQuestion(const QString& text, const QString& okCaption, const QStrin
     dialog.setKind(TQuestionDlg::Kind::Information);
     dialog.setMessage(text);
     return ShowModalDimmed(dialog) == QDialog::Accepted;
+}
+
+bool AskYesNo(const QString& text)
+{
+    const QString caption = QStringLiteral("Bestätigen");
+    bool answer = false;
+    if (answerFromQueue({text, false, true, QStringLiteral("Ja"), QStringLiteral("Nein"), caption}, answer))
+        return answer;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    dimmingTarget(nullptr));
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 int ShowModalDimmed(QDialog& dialog)
