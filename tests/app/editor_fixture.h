@@ -42,12 +42,12 @@ public:
     std::unique_ptr<QMimeData> content;
 };
 
-// An editor window over a copy of the sample database with the sample order 1001, loaded from files, with
-// the program temporary folder, the shell and the clipboard kept inside the test.
+// An editor window over a copy of the sample database with a sample order (1001 unless named), loaded from files,
+// with the program temporary folder, the shell and the clipboard kept inside the test.
 class EditorFixture
 {
 public:
-    EditorFixture()
+    explicit EditorFixture(const char* sampleOrder = "order-1001.json")
     {
         namespace fs = std::filesystem;
         setRetryWaitForTesting([](std::chrono::milliseconds) {});
@@ -56,8 +56,8 @@ public:
         QDir().mkpath(m_folder.filePath("tmp"));
         database = fs::path(m_folder.filePath("database").toStdString());
         fs::copy(fs::path(XR_SOURCE_DIR) / "examples" / "database", database, fs::copy_options::recursive);
-        orderFile = fs::path(m_folder.filePath("order-1001.json").toStdString());
-        fs::copy_file(fs::path(XR_SOURCE_DIR) / "examples" / "orders" / "order-1001.json", orderFile);
+        orderFile = fs::path(m_folder.filePath(sampleOrder).toStdString());
+        fs::copy_file(fs::path(XR_SOURCE_DIR) / "examples" / "orders" / sampleOrder, orderFile);
         setShell(&shell);
         setClipboard(&clipboard);
         session = std::make_unique<OrderSession>();
