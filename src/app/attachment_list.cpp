@@ -220,9 +220,8 @@ void TAttachmentList::addByDialog()
         answer = askOpenFiles(m_window, request);
         if (!answer.files.isEmpty()) {
             const QString folder = QDir::toNativeSeparators(answer.folder);
-            (void)userSettings().writeQuoted(folderKey, cp1252FromQString(folder.endsWith(QDir::separator())
-                                                                               ? folder
-                                                                               : folder + QDir::separator()));
+            (void)userSettings().writeQuoted(
+                folderKey, cp1252FromQString(folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator()));
             (void)userSettings().writeInteger(filterKey, answer.filterIndex);
         }
     }

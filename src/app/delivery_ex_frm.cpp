@@ -26,8 +26,7 @@ const char* const kHeader =
     "Wenn die Lieferangaben <B>nicht </B>aus der Adresse oder dem Auftrag genommen werden sollen, können Sie hier "
     "spezielle Angaben machen. Sie müssen dann<B> aber alle Felder hier</b> ausfüllen! <A href=\"x\">Alles "
     "löschen</A>";
-const char* const kValuesTitle =
-    "<FONT color=\"#0080FF\">Werte aus<B> Kalmora</B>:</FONT> (Doppelklick übernimmt)";
+const char* const kValuesTitle = "<FONT color=\"#0080FF\">Werte aus<B> Kalmora</B>:</FONT> (Doppelklick übernimmt)";
 
 // Date value 0 (30 December 1899) is the empty date field: the field's minimum, shown as a blank.
 const QDate kEmptyDate(1899, 12, 30);

@@ -65,8 +65,8 @@ bool AttachmentListForm::addFile(const std::filesystem::path& file, const Overwr
     if (isLink(folder.parent_path()) || isLink(folder))
         return false;
 
-    const auto listed = std::find_if(names.begin(), names.end(),
-                                     [&](const std::string& item) { return sameTextCp1252(item, name); });
+    const auto listed =
+        std::find_if(names.begin(), names.end(), [&](const std::string& item) { return sameTextCp1252(item, name); });
     if (listed != names.end()) {
         if (!ask || !ask(cp1252FromPath(file) + " ist bereits vorhanden. \xdc"
                                                 "berschreiben?"))
@@ -164,9 +164,9 @@ std::string AttachmentListForm::headerText() const
         const TAttachmentTotals totals = AttachmentTotals(paths);
         size = " <b>" + germanGroupedNumber(static_cast<double>(totals.totalBytes) / 1024.0, 2) + " KB</b>";
     }
-    std::string header = names.empty() ? std::string("<b>Keine</b> Anh\xe4nge")
-                                       : "<b>" + germanGroupedNumber(static_cast<double>(names.size()), 0) +
-                                             "</b> Anh\xe4nge" + size;
+    std::string header =
+        names.empty() ? std::string("<b>Keine</b> Anh\xe4nge")
+                      : "<b>" + germanGroupedNumber(static_cast<double>(names.size()), 0) + "</b> Anh\xe4nge" + size;
     return header + kAllowedKinds;
 }
 

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <deque>
 
 #include "ui/dim_overlay.h"
@@ -84,8 +84,7 @@ bool AskYesNo(const QString& text)
     bool answer = false;
     if (answerFromQueue({text, false, true, QStringLiteral("Ja"), QStringLiteral("Nein"), caption}, answer))
         return answer;
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    dimmingTarget(nullptr));
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dimmingTarget(nullptr));
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));

@@ -21,7 +21,8 @@ OpenFilesAnswer askOpenFiles(QWidget* parent, const OpenFilesRequest& request)
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(request.filters);
-    const int index = request.filterIndex >= 1 && request.filterIndex <= request.filters.size() ? request.filterIndex : 1;
+    const int index =
+        request.filterIndex >= 1 && request.filterIndex <= request.filters.size() ? request.filterIndex : 1;
     if (!request.filters.isEmpty())
         dialog.selectNameFilter(request.filters.at(index - 1));
     dialog.setDefaultSuffix(request.defaultSuffix);

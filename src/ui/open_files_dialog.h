@@ -12,10 +12,10 @@ class QWidget;
 struct OpenFilesRequest
 {
     QString caption;
-    QString folder;           // the folder it starts in (empty: the dialog's own choice)
-    QStringList filters;      // filter entries, each "description (*.a *.b)"
-    int filterIndex = 1;      // the entry chosen at start, counted from 1
-    QString defaultSuffix;    // appended to a typed name without one ("pdf")
+    QString folder;        // the folder it starts in (empty: the dialog's own choice)
+    QStringList filters;   // filter entries, each "description (*.a *.b)"
+    int filterIndex = 1;   // the entry chosen at start, counted from 1
+    QString defaultSuffix; // appended to a typed name without one ("pdf")
 };
 
 // What the user chose; no files when the dialog was cancelled.

@@ -126,7 +126,8 @@ void TestAttachmentList::buttonAddsAcceptedFilesAndRemembersTheFolder()
     Files files(f);
     fs::create_directories(files.folder / "Ordner.pdf");
     const QStringList chosen = {files.make("Lieferschein.pdf"), files.make("SCAN.PDF"), files.make("Foto.jpeg"),
-                                files.make("Notiz.txt"), QString::fromStdString((files.folder / "Ordner.pdf").string())};
+                                files.make("Notiz.txt"),
+                                QString::fromStdString((files.folder / "Ordner.pdf").string())};
     QList<OpenFilesRequest> requests;
     setOpenFilesDialogForTesting([&](const OpenFilesRequest& request) {
         requests << request;
@@ -283,8 +284,7 @@ void TestAttachmentList::removeSelectsTheNextItem()
     QCOMPARE(list->currentRow(), selected);
     QVERIFY(list->item(selected)->isSelected());
     QVERIFY(fs::exists(attachmentsFolder(f) / (row == 1 ? "b.pdf" : "c.pdf"))); // until the next generate
-    QCOMPARE(f.child<HtmlLabel>("HLAttachments")->markup(),
-             QStringLiteral("<b>2</b> Anhänge <b>0,02 KB</b>") + kKinds);
+    QCOMPARE(f.child<HtmlLabel>("HLAttachments")->markup(), QStringLiteral("<b>2</b> Anhänge <b>0,02 KB</b>") + kKinds);
 }
 
 void TestAttachmentList::loadShowsTheHeaderOfTheSavedList()
@@ -419,8 +419,9 @@ void TestAttachmentList::urlSetupDialog()
     TURLSetup dialog(QStringLiteral("  https://example.org/a  "));
     QCOMPARE(dialog.windowTitle(), QString("Externe Anhänge"));
     QCOMPARE(dialog.size(), QSize(786, 160));
-    QVERIFY(dialog.findChild<HtmlLabel*>("HLHeader")->markup().startsWith(
-        "Wenn Sie Anhänge übermitteln müssen, die größer als 10 mB sind"));
+    QVERIFY(dialog.findChild<HtmlLabel*>("HLHeader")
+                ->markup()
+                .startsWith("Wenn Sie Anhänge übermitteln müssen, die größer als 10 mB sind"));
     dialog.show();
     auto* edit = dialog.findChild<QLineEdit*>("EURL");
     QTest::mouseDClick(edit, Qt::LeftButton);

@@ -99,7 +99,8 @@ void TestAttachmentsEndToEnd::droppedFileLinkAndDeliveryReachTheInvoice()
     QVERIFY(fs::exists(source));
 
     // A link by "+Url".
-    setUrlSetupForTesting([](const QString&) { return QStringLiteral("https://example.org/akten/gro\u00dfer bericht.pdf"); });
+    setUrlSetupForTesting(
+        [](const QString&) { return QStringLiteral("https://example.org/akten/gro\u00dfer bericht.pdf"); });
     window.findChild<QPushButton*>("FURL")->click();
     setUrlSetupForTesting({});
     QCOMPARE(window.findChild<QListWidget*>("LBAttachments")->count(), 2);

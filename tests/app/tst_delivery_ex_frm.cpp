@@ -28,8 +28,7 @@ namespace {
 // The dialog over the loaded order's record, shown and loaded.
 struct OpenDialog
 {
-    explicit OpenDialog(EditorFixture& f)
-        : dialog(f.session->delivery(), f.session->order(), f.window.get())
+    explicit OpenDialog(EditorFixture& f) : dialog(f.session->delivery(), f.session->order(), f.window.get())
     {
         dialog.show();
         QVERIFY(QTest::qWaitFor([this] { return dialog.isLoaded(); }));
@@ -93,10 +92,18 @@ void TestDeliveryExFrm::closeRule_data()
     QTest::addColumn<QString>("town");
     QTest::addColumn<QString>("zip");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("all") << QDate(2024, 7, 1) << "Deutschland" << "Berlin" << "10115" << true;
-    QTest::newRow("none") << QDate() << "" << "" << "" << true;
-    QTest::newRow("only the date") << QDate(2024, 7, 1) << "" << "" << "" << false;
-    QTest::newRow("no postal code") << QDate(2024, 7, 1) << "FR" << "Paris" << "  " << false;
+    QTest::newRow("all") << QDate(2024, 7, 1) << "Deutschland"
+                         << "Berlin"
+                         << "10115" << true;
+    QTest::newRow("none") << QDate() << ""
+                          << ""
+                          << "" << true;
+    QTest::newRow("only the date") << QDate(2024, 7, 1) << ""
+                                   << ""
+                                   << "" << false;
+    QTest::newRow("no postal code") << QDate(2024, 7, 1) << "FR"
+                                    << "Paris"
+                                    << "  " << false;
 }
 
 void TestDeliveryExFrm::closeRule()
@@ -126,7 +133,8 @@ void TestDeliveryExFrm::closeRule()
     // The values are stored in either case.
     const TDeliveryEx& stored = f.session->customer().Delivery;
     QCOMPARE(stored.DeliverReferenzDate.empty(), !date.isValid());
-    QCOMPARE(QString::fromStdString(stored.DeliverCountry), country.isEmpty() ? QString() : QString(country.left(2) == "FR" ? "FR" : "DE"));
+    QCOMPARE(QString::fromStdString(stored.DeliverCountry),
+             country.isEmpty() ? QString() : QString(country.left(2) == "FR" ? "FR" : "DE"));
     QCOMPARE(QString::fromStdString(stored.DeliverTown), town.trimmed());
     QCOMPARE(QString::fromStdString(stored.DeliverZipCode), zip.trimmed());
 }

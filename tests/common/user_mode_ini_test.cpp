@@ -44,17 +44,18 @@ TEST(UserSettingsStore, WritesWhatWindowsProfileFunctionsWrite)
 TEST(UserSettingsStore, ReadsFilesWrittenElsewhereAndKeepsTheirOtherSections)
 {
     ScratchFolder folder;
-    writeText(folder.path() / "UserMode.INI",
-              "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = 'einfach' \r\nZahl=x12\r\n\r\n[Last]\r\nA=1\r\n");
+    writeText(folder.path() / "UserMode.INI", "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = "
+                                              "'einfach' \r\nZahl=x12\r\n\r\n[Last]\r\nA=1\r\n");
     UserSettingsStore store;
     store.pointAt(folder.path());
     EXPECT_EQ(store.readString("key"), "einfach");
     EXPECT_EQ(store.readString("Key", "", "Other"), "anders");
     EXPECT_EQ(store.readInteger("Zahl", 7), 7);
     ASSERT_TRUE(store.writeString("Neu", "wert"));
-    EXPECT_EQ(fileText(folder.path() / "UserMode.INI"),
-              "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = 'einfach' \r\nZahl=x12\r\nNeu=wert\r\n\r\n"
-              "[Last]\r\nA=1\r\n");
+    EXPECT_EQ(
+        fileText(folder.path() / "UserMode.INI"),
+        "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = 'einfach' \r\nZahl=x12\r\nNeu=wert\r\n\r\n"
+        "[Last]\r\nA=1\r\n");
 }
 
 struct DamagedCase

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "../common/scratch_folder.h"
+#include "common/error.h"
 #include "common/file_routines.h"
 #include "session/attachment_list_form.h"
 #include "support/expect_throw.h"
-#include "common/error.h"
 
 namespace {
 
@@ -93,9 +93,8 @@ TEST_P(AttachmentKinds, OnlyAcceptedRegularFilesAreAdded)
 INSTANTIATE_TEST_SUITE_P(All, AttachmentKinds,
                          testing::Values(KindCase{"pdf", "Lieferschein.pdf", true},
                                          KindCase{"capitalPdf", "SCAN.PDF", true},
-                                         KindCase{"xlsx", "Stunden.xlsx", true},
-                                         KindCase{"jpeg", "Foto.jpeg", false}, KindCase{"txt", "Notiz.txt", false},
-                                         KindCase{"folder", "Ordner.pdf", false}),
+                                         KindCase{"xlsx", "Stunden.xlsx", true}, KindCase{"jpeg", "Foto.jpeg", false},
+                                         KindCase{"txt", "Notiz.txt", false}, KindCase{"folder", "Ordner.pdf", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AttachmentListFormTest, UnsafeSourcesAreIgnored)
@@ -103,10 +102,13 @@ TEST_F(AttachmentListFormTest, UnsafeSourcesAreIgnored)
     writeFile(m_source / "echt.pdf", "geheim");
     fs::create_symlink(m_source / "echt.pdf", m_source / "verweis.pdf");
     ASSERT_EQ(::mkfifo((m_source / "rohr.pdf").c_str(), 0600), 0);
-    writeFile(m_source / "Gr\xc3\xb6\xc3\x9f" "e\xe2\x82\xac\xe2\x9c\x93.pdf", "x"); // a check mark has no byte
+    writeFile(m_source / "Gr\xc3\xb6\xc3\x9f"
+                         "e\xe2\x82\xac\xe2\x9c\x93.pdf",
+              "x"); // a check mark has no byte
     EXPECT_FALSE(add(m_source / "verweis.pdf"));
     EXPECT_FALSE(add(m_source / "rohr.pdf"));
-    EXPECT_FALSE(add(m_source / "Gr\xc3\xb6\xc3\x9f" "e\xe2\x82\xac\xe2\x9c\x93.pdf"));
+    EXPECT_FALSE(add(m_source / "Gr\xc3\xb6\xc3\x9f"
+                                "e\xe2\x82\xac\xe2\x9c\x93.pdf"));
     EXPECT_FALSE(add(m_source / ".." / "quelle" / "fehlt.pdf"));
     EXPECT_TRUE(m_form.names.empty());
     EXPECT_TRUE(fs::is_empty(m_folder));
@@ -122,7 +124,8 @@ TEST_F(AttachmentListFormTest, AListedNameAsksBeforeOverwriting)
     ASSERT_TRUE(add(m_source / "a" / "Plan.pdf"));
     EXPECT_FALSE(add(m_source / "b" / "plan.PDF", false));
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0], (m_source / "b" / "plan.PDF").string() + " ist bereits vorhanden. \xdc" "berschreiben?");
+    EXPECT_EQ(m_questions[0], (m_source / "b" / "plan.PDF").string() + " ist bereits vorhanden. \xdc"
+                                                                       "berschreiben?");
     EXPECT_EQ(fileText(m_folder / "Plan.pdf"), "alt");
     EXPECT_TRUE(add(m_source / "b" / "plan.PDF", true));
     EXPECT_EQ(fileText(m_folder / "Plan.pdf"), "neu");
@@ -160,13 +163,13 @@ TEST_P(AttachmentRemoval, SelectsTheFocusedRowOrTheFirst)
     EXPECT_TRUE(fs::exists(m_folder / "b.pdf")); // files stay until the next generate run
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, AttachmentRemoval,
-    testing::Values(RemoveCase{"middle", {1}, 1, {"a.pdf", "c.pdf", "d.pdf"}, 1},
-                    RemoveCase{"end", {3}, 3, {"a.pdf", "b.pdf", "c.pdf"}, 0},
-                    RemoveCase{"several", {0, 2}, 2, {"b.pdf", "d.pdf"}, 0},
-                    RemoveCase{"all", {3, 1, 0, 2}, 0, {}, -1}, RemoveCase{"noFocus", {1}, -1, {"a.pdf", "c.pdf", "d.pdf"}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, AttachmentRemoval,
+                         testing::Values(RemoveCase{"middle", {1}, 1, {"a.pdf", "c.pdf", "d.pdf"}, 1},
+                                         RemoveCase{"end", {3}, 3, {"a.pdf", "b.pdf", "c.pdf"}, 0},
+                                         RemoveCase{"several", {0, 2}, 2, {"b.pdf", "d.pdf"}, 0},
+                                         RemoveCase{"all", {3, 1, 0, 2}, 0, {}, -1},
+                                         RemoveCase{"noFocus", {1}, -1, {"a.pdf", "c.pdf", "d.pdf"}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HeaderCase
 {
@@ -193,11 +196,11 @@ TEST_P(AttachmentHeader, CountsAndSizesInGermanFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     All, AttachmentHeader,
-    testing::Values(HeaderCase{"none", {}, 0, "<b>Keine</b> Anh\xe4nge"},
-                    HeaderCase{"one", {{"a.pdf", 2048}}, 0, "<b>1</b> Anh\xe4nge <b>2,00 KB</b>"},
-                    HeaderCase{"two", {{"a.pdf", 1000}, {"b.PNG", 536}}, 0, "<b>2</b> Anh\xe4nge <b>1,50 KB</b>"},
-                    HeaderCase{"manyItems", {{"gross.pdf", 1536 * 1024 + 5}}, 1233,
-                               "<b>1.234</b> Anh\xe4nge <b>1.536,00 KB</b>"}),
+    testing::Values(
+        HeaderCase{"none", {}, 0, "<b>Keine</b> Anh\xe4nge"},
+        HeaderCase{"one", {{"a.pdf", 2048}}, 0, "<b>1</b> Anh\xe4nge <b>2,00 KB</b>"},
+        HeaderCase{"two", {{"a.pdf", 1000}, {"b.PNG", 536}}, 0, "<b>2</b> Anh\xe4nge <b>1,50 KB</b>"},
+        HeaderCase{"manyItems", {{"gross.pdf", 1536 * 1024 + 5}}, 1233, "<b>1.234</b> Anh\xe4nge <b>1.536,00 KB</b>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AttachmentListFormTest, AVanishedFileIsAnOSError)

@@ -96,13 +96,15 @@ TEST_P(DeliveryCloseRule, StoresAllFourOrNone)
 // 45356 is 2024-03-05.
 INSTANTIATE_TEST_SUITE_P(
     All, DeliveryCloseRule,
-    testing::Values(CloseCase{"all", {45356, " Deutschland ", " Berlin ", " 10115 "}, true,
-                              {"2024-03-05T00:00:00.000Z", "DE", "Berlin", "10115"}},
-                    CloseCase{"none", {0, "", " ", ""}, true, {"", "", "", ""}},
-                    CloseCase{"onlyDate", {45356, "", "", ""}, false, {"2024-03-05T00:00:00.000Z", "", "", ""}},
-                    CloseCase{"unknownCountry", {45356, "Atlantis", "X", "1"}, true,
-                              {"2024-03-05T00:00:00.000Z", "DE", "X", "1"}},
-                    CloseCase{"noDate", {0, "FR", "Paris", "75001"}, false, {"", "FR", "Paris", "75001"}}),
+    testing::Values(
+        CloseCase{"all",
+                  {45356, " Deutschland ", " Berlin ", " 10115 "},
+                  true,
+                  {"2024-03-05T00:00:00.000Z", "DE", "Berlin", "10115"}},
+        CloseCase{"none", {0, "", " ", ""}, true, {"", "", "", ""}},
+        CloseCase{"onlyDate", {45356, "", "", ""}, false, {"2024-03-05T00:00:00.000Z", "", "", ""}},
+        CloseCase{"unknownCountry", {45356, "Atlantis", "X", "1"}, true, {"2024-03-05T00:00:00.000Z", "DE", "X", "1"}},
+        CloseCase{"noDate", {0, "FR", "Paris", "75001"}, false, {"", "FR", "Paris", "75001"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
