@@ -52,7 +52,8 @@ QString dialogFilter()
 
 int AttachmentItemDelegate::itemHeight()
 {
-    return 3 * QFontMetrics(windowFont(13, true)).boundingRect(QStringLiteral("Wg")).height();
+    // The height of a line of "Wg" as the system measures text: the font's cell height.
+    return 3 * QFontMetrics(windowFont(13, true)).size(Qt::TextSingleLine, QStringLiteral("Wg")).height();
 }
 
 QSize AttachmentItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -403,7 +403,7 @@ void TestAttachmentList::itemsAreDrawnThreeLinesHigh()
          files.make("Stunden.xlsx")});
     auto* list = f.child<QListWidget>("LBAttachments");
     list->setCurrentRow(1);
-    const int height = 3 * QFontMetrics(windowFont(13, true)).boundingRect(QStringLiteral("Wg")).height();
+    const int height = 3 * QFontMetrics(windowFont(13, true)).height();
     QCOMPARE(list->visualItemRect(list->item(0)).height(), height);
     // The selected item in white on blue-grey.
     const QImage image = list->viewport()->grab().toImage();
