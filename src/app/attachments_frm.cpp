@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/attachment_list.h"
+#include "app/delivery_ex_frm.h"
 #include "app/field_slots.h"
 #include "app/file_handoff.h"
 #include "app/invoice_page.h"
@@ -29,6 +31,8 @@
 #include "app/record_clipboard.h"
 #include "app/text_drop.h"
 #include "common/file_routines.h"
+#include "common/temp_folder.h"
+#include "common/user_mode_ini.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
 #include "preview/preview_reader.h"
@@ -39,7 +43,6 @@
 #include "ui/setup_mail.h"
 #include "ui/text_codec.h"
 #include "ui/window_font.h"
-#include "writer/check_table.h"
 #include "writer/code_tables.h"
 
 namespace {
@@ -54,9 +57,6 @@ constexpr int kMinimumClientWidth = 884;
 constexpr int kMinimumClientHeight = 569;
 constexpr int kBottomBarHeight = 41;
 constexpr int kBottomRightWidth = 232;
-
-// The seller identification and the own tax fields decide together whether each of them may stay empty.
-constexpr int kDependentSlots[] = {kSlotSellerIdentification, kSlotOwnVatId, kSlotOwnTaxNumber};
 
 const char* const kHintText = "Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
 const char* const kClipboardHint =
@@ -160,7 +160,22 @@ TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* 
             m_slotControls[static_cast<std::size_t>(slot)] = findChild<QWidget*>(name);
     for (const std::string& item : ExemptionReasonItems())
         m_invoicePage->taxExemption->addItem(qStringFromCp1252(item));
+    pointUserSettingsAtProgramFolder();
+    m_attachmentList = new TAttachmentList(this, m_session);
+    m_attachmentList->setWindowHooks([this] { return m_state == EditState::Loading; }, [this] { setModified(); });
     wireControls();
+}
+
+void TAttachmentsFrm::pointUserSettingsAtProgramFolder()
+{
+    // The user settings live in the program temporary folder; the order's setup folder only around the
+    // attachment file dialog.
+    userSettings().setProgramFolder(QCoreApplication::applicationDirPath().toStdU16String());
+    try {
+        userSettings().pointAt(programTempFolder());
+    } catch (const std::exception&) {
+        // No temporary folder: the settings are not kept, nothing else depends on them.
+    }
 }
 
 TAttachmentsFrm::~TAttachmentsFrm() = default;
@@ -288,6 +303,7 @@ void TAttachmentsFrm::wireControls()
         m_invoicePage->deliveryEdit->setEnabled(ticked);
         setModified();
     });
+    connect(m_invoicePage->deliveryEdit, &QPushButton::clicked, this, &TAttachmentsFrm::editDelivery);
 }
 
 QWidget* TAttachmentsFrm::slotControl(int slot) const
@@ -364,6 +380,8 @@ void TAttachmentsFrm::load()
     }
     showOrderLabels();
     setFormValues(m_session.form());
+    // A listed file that vanished is reported, but the order still opens: the next generate drops its name.
+    m_attachmentList->refreshHeaderShowingErrors();
     bringToFront();
     try {
         if (m_finalLoadStep)
@@ -423,16 +441,19 @@ void TAttachmentsFrm::checkField(int slot)
     if (m_state == EditState::Loading)
         return;
     m_errorText.clear();
-    // The own tax fields as typed, for the checks that look at both.
-    m_session.seller().AdressCompanyID = coreText(controlText(slotControl(kSlotOwnVatId)));
-    m_session.seller().AdressCompanyIDTax = coreText(controlText(slotControl(kSlotOwnTaxNumber)));
-    runCheck(slot, true);
-    const QString typedFieldError = m_errorText;
-    // The fields that depend on each other are marked again, but only the typed field takes the focus: a
+    SlotTexts texts;
+    for (const int checked : typedCheckSlots(slot))
+        texts[static_cast<std::size_t>(checked)] = coreText(controlText(slotControl(checked)));
+    const std::vector<FieldMark> marks = m_session.checkTypedSlot(slot, texts);
+    // The fields that depend on the typed one are marked again, but only the typed field takes the focus: a
     // keystroke never lands in another field or on the other page. The error label speaks of the typed
     // field while it is wrong, else of the last dependent field that is.
-    for (const int dependent : kDependentSlots)
-        runCheck(dependent, dependent == slot);
+    QString typedFieldError;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        showMark(marks[i], i == 0 || marks[i].slot == slot);
+        if (i == 0)
+            typedFieldError = m_errorText;
+    }
     if (!typedFieldError.isEmpty())
         m_errorText = typedFieldError;
     showErrorLabel();
@@ -440,9 +461,14 @@ void TAttachmentsFrm::checkField(int slot)
 
 void TAttachmentsFrm::runCheck(int slot, bool takeFocus)
 {
+    showMark(OrderSession::checkSlot(slot, coreText(controlText(slotControl(slot)))), takeFocus);
+}
+
+void TAttachmentsFrm::showMark(const FieldMark& mark, bool takeFocus)
+{
+    const int slot = mark.slot;
     QWidget* control = slotControl(slot);
-    const QString text = controlText(control);
-    const QString outside = charactersOutsideCp1252(text);
+    const QString outside = charactersOutsideCp1252(controlText(control));
     if (!outside.isEmpty()) {
         // Such a character would reach the file as "?"; the field stays red until it is removed.
         markField(slot, {}, control, takeFocus);
@@ -450,18 +476,8 @@ void TAttachmentsFrm::runCheck(int slot, bool takeFocus)
         setFieldMarked(control, true);
         return;
     }
-    // The check marks the field or clears its mark; a field without a check is cleared here. Marked once per
-    // pass, so that an unchanged look is never restyled.
-    bool checked = false;
-    std::string cleaned;
-    CheckField(coreText(text), slot, control, cleaned,
-               [this, takeFocus, control, &checked](int checkedSlot, const std::string& message,
-                                                    TFieldControl checkedControl) {
-                   checked = checked || checkedControl == control;
-                   markField(checkedSlot, message, static_cast<QWidget*>(checkedControl), takeFocus);
-               });
-    if (!checked)
-        markField(slot, {}, control, false);
+    // The check marks the field or clears its mark; a field without a check is cleared without the focus.
+    markField(slot, mark.message, control, mark.checked && takeFocus);
 }
 
 void TAttachmentsFrm::markField(int, const std::string& message, QWidget* control, bool takeFocus)
@@ -710,6 +726,17 @@ void TAttachmentsFrm::onHeaderAnchor(const QString& anchor)
         setFormValues(m_session.form());
     }
     // "f" (refill from Kalmora) belongs to the auto fields.
+}
+
+void TAttachmentsFrm::editDelivery()
+{
+    if (!m_session.isLoaded())
+        return;
+    TDeliveryEx& delivery = m_session.delivery();
+    const TDeliveryEx before = delivery;
+    ShowDeliveryDialog(delivery, m_session.order(), this);
+    if (!SameDelivery(before, delivery))
+        setModified();
 }
 
 void TAttachmentsFrm::onFileLabelAnchor(const QString& anchor)

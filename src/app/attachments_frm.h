@@ -9,6 +9,7 @@
 #include "writer/xml_exception.h"
 
 class HtmlLabel;
+class TAttachmentList;
 class InvoicePage;
 class OwnDataPage;
 class PreviewPage;
@@ -18,6 +19,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+struct FieldMark;
 struct FormValues;
 
 // The editor window: the order that Kalmora has open, the fields an XRechnung needs beyond it, the check of
@@ -86,6 +88,7 @@ private:
     void fitHintLabel();
     void checkField(int slot);
     void runCheck(int slot, bool takeFocus);
+    void showMark(const FieldMark& mark, bool takeFocus);
     void markField(int slot, const std::string& message, QWidget* control, bool takeFocus);
     void showErrorLabel();
     void setModified();
@@ -94,6 +97,8 @@ private:
     void keepTypedValues();
     void onHeaderAnchor(const QString& anchor);
     void onFileLabelAnchor(const QString& anchor);
+    void editDelivery();
+    void pointUserSettingsAtProgramFolder();
     void showAbout();
     void showPage(int index);
     void refreshPreview();
@@ -124,4 +129,5 @@ private:
     QWidget* m_errorHolder; // the error label's place, shared with the file label
     QCheckBox* m_mail;
     QPushButton* m_generate;
+    TAttachmentList* m_attachmentList;
 };

@@ -137,10 +137,13 @@ InvoicePage::InvoicePage(QWidget* parent) : QWidget(parent)
 
     // Right half: attachments and notes.
     auto* right = new QVBoxLayout;
-    auto* attachmentRow = new QHBoxLayout;
+    // The header on a row of its own: with the count, the size and the allowed kinds it is a long line.
     attachmentHeader = new HtmlLabel(QStringLiteral("Anhänge:"), this);
     attachmentHeader->setObjectName(QStringLiteral("HLAttachments"));
-    attachmentRow->addWidget(attachmentHeader, 1);
+    attachmentHeader->setWordWrap(true);
+    right->addWidget(attachmentHeader);
+    auto* attachmentRow = new QHBoxLayout;
+    attachmentRow->addStretch(1);
     QPushButton* remove = flatButton(QStringLiteral("Entfernen"), QStringLiteral("FDelete"), this);
     remove->setToolTip(QStringLiteral("Löschen"));
     QPushButton* add = flatButton(QStringLiteral("Dazu"), QStringLiteral("FAdd"), this);

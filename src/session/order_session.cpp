@@ -647,3 +647,33 @@ std::string probeInstanceName()
     }
     return InstanceName(order, database);
 }
+
+std::array<int, 4> typedCheckSlots(int slot)
+{
+    return {slot, kSlotSellerIdentification, kSlotOwnVatId, kSlotOwnTaxNumber};
+}
+
+FieldMark OrderSession::checkSlot(int slot, const std::string& text)
+{
+    FieldMark mark;
+    mark.slot = slot;
+    if (slot < 0 || slot >= static_cast<int>(kFieldSlotCount))
+        return mark;
+    std::string cleaned;
+    CheckField(text, slot, nullptr, cleaned, [&mark](int, const std::string& message, TFieldControl) {
+        mark.checked = true;
+        mark.message = message;
+    });
+    return mark;
+}
+
+std::vector<FieldMark> OrderSession::checkTypedSlot(int slot, const SlotTexts& texts)
+{
+    m_seller.AdressCompanyID = texts[kSlotOwnVatId];
+    m_seller.AdressCompanyIDTax = texts[kSlotOwnTaxNumber];
+    std::vector<FieldMark> marks;
+    for (const int checked : typedCheckSlots(slot))
+        if (checked >= 0 && checked < static_cast<int>(kFieldSlotCount))
+            marks.push_back(checkSlot(checked, texts[static_cast<std::size_t>(checked)]));
+    return marks;
+}

@@ -35,6 +35,20 @@ struct GenerateOutcome
     std::string message;               // the error's message (Windows-1252) when not ok
 };
 
+// One field check as the window shows it: the slot, whether the slot has a check, and the check's message
+// (empty when the text was accepted or the slot has no check).
+struct FieldMark
+{
+    int slot = -1;
+    bool checked = false;
+    std::string message;
+};
+// Texts of the editor's fields by slot (Windows-1252).
+using SlotTexts = std::array<std::string, kFieldSlotCount>;
+// The slots that a change of slot checks, in order: the slot itself, then the seller identification, the own
+// VAT identifier and the own tax number, which decide together whether each of them may stay empty.
+[[nodiscard]] std::array<int, 4> typedCheckSlots(int slot);
+
 // The road of one open order: load from Kalmora or from files, the form values, generate and save. Owns the
 // order document (the process-wide current one), the three settings records and the paths of the order.
 // While a session lives, the writer's setup providers return its records; creating one resets the per-order
@@ -101,14 +115,21 @@ public:
     // Takes a pasted record: its delivery data, the form filled from it but for the attachment list, which stays
     // this order's own, the notes cleared (the paste link).
     void takePastedRecord(const TCustomerSetup& record);
+    // The check of one slot's text; a slot without a check is accepted unchecked.
+    [[nodiscard]] static FieldMark checkSlot(int slot, const std::string& text);
+    // The field check of a typed slot: the own VAT identifier and tax number as typed (texts) go into the
+    // seller's record, whose checks read them, then checkSlot for each of typedCheckSlots(slot) with its text.
+    [[nodiscard]] std::vector<FieldMark> checkTypedSlot(int slot, const SlotTexts& texts);
     // Saves the auto sources and applies them to the empty fields (a changed source).
     void saveAutoSources();
 
     [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] FormValues& form() { return m_form; }
     [[nodiscard]] TKMJSONObject& order();
-    [[nodiscard]] TSelfSetup& seller() { return m_seller; }
-    [[nodiscard]] TCustomerSetup& customer() { return m_customer; }
+    [[nodiscard]] const TSelfSetup& seller() const { return m_seller; }
+    [[nodiscard]] const TCustomerSetup& customer() const { return m_customer; }
+    // The order record's separate delivery data, which the delivery dialog edits in place.
+    [[nodiscard]] TDeliveryEx& delivery() { return m_customer.Delivery; }
     [[nodiscard]] TAutoFillSetup& autoFill() { return m_autoFill; }
 
     [[nodiscard]] const std::string& databaseFolder() const { return m_database; } // D, with its folder end

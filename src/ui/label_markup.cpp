@@ -82,7 +82,11 @@ public:
                     m_colors.removeLast();
                 return;
             }
-            const QColor color(attributeValue(attributes, QStringLiteral("color")));
+            const QString value = attributeValue(attributes, QStringLiteral("color"));
+            QColor color(value);
+            // The colour constants of the system's forms ("clRed") name the colour after their prefix.
+            if (!color.isValid() && value.startsWith(QStringLiteral("cl"), Qt::CaseInsensitive))
+                color = QColor(value.mid(2));
             // An unreadable colour keeps the colour around it, so its closing tag still pairs up.
             m_colors.append(color.isValid() ? color.name() : (m_colors.isEmpty() ? QString() : m_colors.last()));
         } else if (name == u"a")

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <deque>
 
 #include "ui/dim_overlay.h"
@@ -74,6 +76,20 @@ bool AskHtmlQuestion(const QString& text, const QString& okCaption, const QStrin
     dialog.setKind(TQuestionDlg::Kind::Information);
     dialog.setMessage(text);
     return ShowModalDimmed(dialog) == QDialog::Accepted;
+}
+
+bool AskYesNo(const QString& text)
+{
+    const QString caption = QStringLiteral("Bestätigen");
+    bool answer = false;
+    if (answerFromQueue({text, false, true, QStringLiteral("Ja"), QStringLiteral("Nein"), caption}, answer))
+        return answer;
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dimmingTarget(nullptr));
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 int ShowModalDimmed(QDialog& dialog)

@@ -18,6 +18,9 @@ void ShowHtmlMessage(const QString& text, bool error, const QString& caption);
 // user answered with the OK button. Line ends in text are not line breaks (callers write "<br>").
 [[nodiscard]] bool AskHtmlQuestion(const QString& text, const QString& okCaption = {},
                                    const QString& cancelCaption = {});
+// The standard confirmation box: text (plain, CR LF a line break) under the caption "Bestätigen" with the
+// buttons "Ja" and "Nein"; true for "Ja". Answered from the queue of queueBoxAnswer like the boxes above.
+[[nodiscard]] bool AskYesNo(const QString& text);
 // Shows dialog modally over the active window (or the main window), which is darkened while the dialog is
 // open, and returns the dialog's result. Without a window that can be darkened the dialog is shown plainly.
 int ShowModalDimmed(QDialog& dialog);

@@ -43,19 +43,19 @@ public:
     std::unique_ptr<QMimeData> content;
 };
 
-// An editor window over a copy of the sample database with the sample order 1001, loaded from files, with
-// the program temporary folder, the shell and the clipboard kept inside the test.
+// An editor window over a copy of the sample database with a sample order (1001 unless named), loaded from files,
+// with the program temporary folder, the shell and the clipboard kept inside the test.
 class EditorFixture
 {
 public:
-    EditorFixture()
+    explicit EditorFixture(const char* sampleOrder = "order-1001.json")
     {
         namespace fs = std::filesystem;
         registerWindowFont();
         database = m_temp.path() / "database";
         fs::copy(fs::path(XR_SOURCE_DIR) / "examples" / "database", database, fs::copy_options::recursive);
-        orderFile = m_temp.path() / "order-1001.json";
-        fs::copy_file(fs::path(XR_SOURCE_DIR) / "examples" / "orders" / "order-1001.json", orderFile);
+        orderFile = m_temp.path() / sampleOrder;
+        fs::copy_file(fs::path(XR_SOURCE_DIR) / "examples" / "orders" / sampleOrder, orderFile);
         setShell(&shell);
         setClipboard(&clipboard);
         session = std::make_unique<OrderSession>();

@@ -325,7 +325,7 @@ TEST_F(OrderSessionTest, CopyAndPasteCarryTheFieldsAndTheDeliveryData)
 {
     OrderSession session;
     session.loadFromFiles(databaseText(), sampleOrder(1001));
-    session.customer().Delivery = {"2024-03-01", "AT", "Wien", "1010", true};
+    session.delivery() = {"2024-03-01", "AT", "Wien", "1010", true};
     session.form().slots[kSlotOrderReference] = "B-77";
     TCustomerSetup copied;
     session.storeFormForCopy(copied);

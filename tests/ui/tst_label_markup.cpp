@@ -53,6 +53,9 @@ void TestLabelMarkup::translates_data()
            "<span style=\"font-weight:400;color:#ff0000;\">b</span>"
            "<span style=\"font-weight:400;color:#0000ff;\">c</span>" +
                normal("d");
+    QTest::newRow("colour constant of a form, unclosed")
+        << "<b><font color=\"clred\"/font>Fehlt!" << false
+        << "<span style=\"font-weight:700;color:#ff0000;\">Fehlt!</span>";
     QTest::newRow("link") << "<A href=\"x\">Über</A> " << false
                           << "<a href=\"x\">" + normal("Über") + "</a>" + normal(" ");
     QTest::newRow("double ampersand") << "Telefon && Email" << false << normal("Telefon &amp; Email");

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class HtmlLabel;
+class QLineEdit;
+class QPushButton;
+
+// The link dialog "Externe Anhänge": the address of a document too large to embed. "Weiter" or Enter
+// confirms, Esc closes without confirming; a double-click on the address opens it with the desktop's
+// handler; a web link dropped on the address replaces it (after the drop's hand-over).
+class TURLSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TURLSetup(const QString& address, QWidget* parent = nullptr);
+
+    // The address as confirmed: the edit's text, trimmed.
+    [[nodiscard]] QString address() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    HtmlLabel* m_header;
+    QLineEdit* m_address;
+    QPushButton* m_next;
+};
+
+// Opens the link dialog with address; the confirmed address (trimmed, possibly empty), nullopt after Esc or
+// the close button.
+[[nodiscard]] std::optional<QString> AskUrlSetup(const QString& address, QWidget* parent = nullptr);
+
+// Tests answer the link dialog instead of showing it: the function gets the address and gives the result. An
+// empty function shows the dialog again.
+void setUrlSetupForTesting(std::function<std::optional<QString>(const QString&)> answer);
