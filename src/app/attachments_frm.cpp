@@ -20,8 +20,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/auto_fields.h"
 #include "app/field_slots.h"
 #include "app/file_handoff.h"
+#include "app/help_bubble.h"
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/preview_page.h"
@@ -35,7 +37,9 @@
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
+#include "ui/note_links.h"
 #include "ui/setup_mail.h"
+#include "ui/text_menu.h"
 #include "ui/text_codec.h"
 #include "ui/window_font.h"
 #include "writer/check_table.h"
@@ -159,6 +163,10 @@ TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* 
             m_slotControls[static_cast<std::size_t>(slot)] = findChild<QWidget*>(name);
     for (const std::string& item : ExemptionReasonItems())
         m_invoicePage->taxExemption->addItem(qStringFromCp1252(item));
+    m_helpBubble = new HelpBubble(this);
+    m_autoFields = new AutoFields(*this, m_session, *m_invoicePage, *m_helpBubble);
+    installTextMenus(this);
+    installNoteLinks(m_invoicePage->notes);
     wireControls();
 }
 
@@ -361,6 +369,7 @@ void TAttachmentsFrm::load()
         return;
     }
     showOrderLabels();
+    m_autoFields->createMenu();
     setFormValues(m_session.form());
     bringToFront();
     try {
@@ -676,17 +685,21 @@ void TAttachmentsFrm::onHeaderAnchor(const QString& anchor)
         TCustomerSetup record;
         m_session.storeFormForCopy(record);
         CopyToClipboard(record);
+        sound().copySound();
     } else if (anchor == u"p") {
         TCustomerSetup record;
         if (!PasteFromClipboard(record)) {
-            QApplication::beep();
+            sound().beep();
             return;
         }
         storeFormValues(m_session.form());
         m_session.takePastedRecord(record);
         setFormValues(m_session.form());
+        sound().copySound();
+    } else if (m_autoFields->refill() == RefillOutcome::Refilled) {
+        // Kalmora may have renumbered or renamed the order meanwhile.
+        showOrderLabels();
     }
-    // "f" (refill from Kalmora) belongs to the auto fields.
 }
 
 void TAttachmentsFrm::onFileLabelAnchor(const QString& anchor)

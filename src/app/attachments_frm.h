@@ -8,6 +8,8 @@
 
 #include "writer/xml_exception.h"
 
+class AutoFields;
+class HelpBubble;
 class HtmlLabel;
 class InvoicePage;
 class OwnDataPage;
@@ -121,4 +123,6 @@ private:
     QWidget* m_errorHolder; // the error label's place, shared with the file label
     QCheckBox* m_mail;
     QPushButton* m_generate;
+    HelpBubble* m_helpBubble;
+    AutoFields* m_autoFields;
 };

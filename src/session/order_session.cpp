@@ -337,10 +337,12 @@ RefillOutcome OrderSession::refillAutoFields()
     RefillOutcome outcome = RefillOutcome::Failed;
     try {
         answered = fetchOpenOrderFile();
+        // No answer: Kalmora is gone, which is no other order.
+        if (answered.empty())
+            return RefillOutcome::Failed;
         TKMJSONObject opened;
         try {
-            if (!answered.empty())
-                opened.Load(answered, true);
+            opened.Load(answered, true);
         } catch (const EJSONError&) {
             // Not an order document: Kalmora shows no order that could be this one.
         }
