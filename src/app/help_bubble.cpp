@@ -1,10 +1,10 @@
 #include "app/help_bubble.h"
 
 #include <QCursor>
-#include <algorithm>
 #include <QMimeData>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 #include "session/auto_sources.h"

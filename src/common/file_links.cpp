@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kPlaceholders[2] = {"[SERVER]", "[DB]"};
 constexpr std::string_view kFileScheme = "file://";
-constexpr const char* kAddressPrefixes[] = {"http:", "https:", "ftp:",   "telnet:", "gopher:", "prospero:",
-                                            "nntp:", "wais:",  "mailto:", "news:",  "www.",    "ftp."};
+constexpr const char* kAddressPrefixes[] = {
+    "http:", "https:", "ftp:", "telnet:", "gopher:", "prospero:", "nntp:", "wais:", "mailto:", "news:", "www.", "ftp."};
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -156,7 +156,8 @@ TInternalRootClass::TInternalRootClass(const fs::path& aliasBase, std::string gl
     if (aliasBase.empty())
         return;
     std::string name = globalRoot;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
     m_aliasFile = aliasBase / "KM-ClientRoot" / "default" / "Kalmora.Network.Alias.Docs.v2" / (name + "-alias.txt");
     if (const std::optional<std::string> bytes = readFileBytes(m_aliasFile)) {
         const std::string_view text = *bytes;
@@ -198,8 +199,8 @@ std::string TInternalRootClass::resolveLink(std::string_view linkText) const
 std::string TInternalRootClass::linkForm(std::string_view path) const
 {
     std::string link = m_universal ? m_universal(path) : std::string(path);
-    const bool hasPlaceholder = link.find(kPlaceholders[0]) != std::string::npos ||
-                                link.find(kPlaceholders[1]) != std::string::npos;
+    const bool hasPlaceholder =
+        link.find(kPlaceholders[0]) != std::string::npos || link.find(kPlaceholders[1]) != std::string::npos;
     for (int index = 0; index < 2 && !hasPlaceholder; ++index) {
         const std::string& root = m_roots[static_cast<std::size_t>(index)];
         if (root.empty())

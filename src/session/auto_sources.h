@@ -37,8 +37,7 @@ struct AutoSourceItemState
 };
 // The 30 items of the source menu opened for the auto field autoFieldIndex, in tag order; all disabled and
 // unticked outside 0-10.
-[[nodiscard]] std::vector<AutoSourceItemState> autoSourceMenuState(const TAutoFillSetup& autoFill,
-                                                                   int autoFieldIndex);
+[[nodiscard]] std::vector<AutoSourceItemState> autoSourceMenuState(const TAutoFillSetup& autoFill, int autoFieldIndex);
 // A click on the item with tag for the field: the item's tick toggles, so the field's source becomes the item's
 // key, or empty when that key was its source. Returns whether the item is ticked now; false (and nothing
 // changed) for a tag outside 1-30 or an index outside 0-10.

@@ -1,11 +1,11 @@
 #include "ui/text_menu.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -180,11 +180,11 @@ TTextoxPopupMenu::TTextoxPopupMenu(QWidget* parent) : QMenu(parent)
             &TTextoxPopupMenu::cutText);
     connect(menuItem(this, QStringLiteral("Kopieren"), QStringLiteral("miCopy")), &QAction::triggered, this,
             &TTextoxPopupMenu::copyText);
-    connect(menuItem(this, QString::fromUtf8("Einf\xc3\xbcgen"), QStringLiteral("miPaste")), &QAction::triggered,
-            this, &TTextoxPopupMenu::pasteText);
+    connect(menuItem(this, QString::fromUtf8("Einf\xc3\xbcgen"), QStringLiteral("miPaste")), &QAction::triggered, this,
+            &TTextoxPopupMenu::pasteText);
     addSeparator();
-    connect(menuItem(this, QStringLiteral("Alles markieren"), QStringLiteral("miSelectAll")), &QAction::triggered,
-            this, [this] {
+    connect(menuItem(this, QStringLiteral("Alles markieren"), QStringLiteral("miSelectAll")), &QAction::triggered, this,
+            [this] {
                 if (m_field)
                     QMetaObject::invokeMethod(m_field, "selectAll");
             });

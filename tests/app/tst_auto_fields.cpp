@@ -1,9 +1,9 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
-#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <fstream>
@@ -334,7 +334,8 @@ void TestAutoFields::screenshots()
     QVERIFY(f.showLoaded());
     HtmlLabel* label = page(f)->autoLabels[6];
     auto* menu = f.child<QMenu>("PMAuto");
-    f.window->findChild<AutoFields*>()->openSourceMenu(6, label->mapToGlobal(QPoint(label->width() - 20, label->height())));
+    f.window->findChild<AutoFields*>()->openSourceMenu(
+        6, label->mapToGlobal(QPoint(label->width() - 20, label->height())));
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     QPixmap shot = f.window->grab();
     QPainter(&shot).drawPixmap(menu->mapToGlobal(QPoint()) - f.window->mapToGlobal(QPoint()), menu->grab());

@@ -49,7 +49,8 @@ QString lineText(TAttachmentsFrm& window, int slot)
     return qobject_cast<QLineEdit*>(window.slotControl(slot))->text();
 }
 
-const QString kQuestion = QString::fromUtf8("</b>Felder mit den <b>Werten aus Kalmora</b> neu befüllen?<br><b>(3</b> Felder)");
+const QString kQuestion =
+    QString::fromUtf8("</b>Felder mit den <b>Werten aus Kalmora</b> neu befüllen?<br><b>(3</b> Felder)");
 
 } // namespace
 

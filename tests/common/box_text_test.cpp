@@ -28,8 +28,9 @@ const BoxTextCase kCases[] = {
     {"LoneLf", "a\nb", "a<br>b"},
     {"TrailingBreak", "a\r\n", "a"},
     {"EmptyLineKept", "a\r\n\r\nb", "a<br><br>b"},
-    {"QuestionOfTheCopy", "/tmp/a.pdf<BR>existiert bereits.<B> \xdc"
-                          "berschreiben?",
+    {"QuestionOfTheCopy",
+     "/tmp/a.pdf<BR>existiert bereits.<B> \xdc"
+     "berschreiben?",
      "/tmp/a.pdf<br>existiert bereits.<B> \xdc"
      "berschreiben?"},
     {"TwentyOneLines", numberedLines(21, "\r\n"), numberedLines(21, "<br>")},

@@ -38,9 +38,9 @@ TEST(TextMenuStateTest, EnabledItems)
         bool cut, copy, paste, symbol;
     };
     const Case cases[] = {
-        {true, false, true, true, true, true, true},      {true, false, false, false, false, true, true},
-        {true, true, true, false, true, false, false},    {true, true, false, false, false, false, false},
-        {false, false, true, false, true, false, false},  {false, false, false, false, false, false, false},
+        {true, false, true, true, true, true, true},     {true, false, false, false, false, true, true},
+        {true, true, true, false, true, false, false},   {true, true, false, false, false, false, false},
+        {false, false, true, false, true, false, false}, {false, false, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         const TextMenuState state = textMenuState(c.hasProperty, c.readOnly, c.selection);
@@ -57,7 +57,8 @@ TEST(AliasFileTest, ReadAndWrittenBack)
     ScratchFolder folder;
     const fs::path alias = aliasFileBelow(folder.path());
     touch(alias);
-    std::ofstream(alias, std::ios::binary | std::ios::trunc) << "  " << text(folder.path() / "server") << "  \r\nzweite";
+    std::ofstream(alias, std::ios::binary | std::ios::trunc)
+        << "  " << text(folder.path() / "server") << "  \r\nzweite";
     TInternalRootClass roots(folder.path());
     EXPECT_EQ(roots.aliasFile(), alias);
     EXPECT_EQ(roots.root(0), text(folder.path() / "server") + "/");
@@ -103,10 +104,10 @@ TEST_F(FileLinkTest, LinkFormUsesThePlaceholderAndStars)
 TEST_F(FileLinkTest, WhatNeverResolves)
 {
     TInternalRootClass roots(m_folder.path() / "docs");
-    for (const std::string& link : {std::string("https://example.org/a.pdf"), std::string("www.example.org"),
-                                   std::string("mailto:a@b.de"), std::string("a@b.de"), std::string("/dev/null"),
-                                   std::string("Akte*1/Plan*A.pdf"), text(m_folder.path() / "server"),
-                                   std::string("file://[DB]b.txt"), std::string("")})
+    for (const std::string& link :
+         {std::string("https://example.org/a.pdf"), std::string("www.example.org"), std::string("mailto:a@b.de"),
+          std::string("a@b.de"), std::string("/dev/null"), std::string("Akte*1/Plan*A.pdf"),
+          text(m_folder.path() / "server"), std::string("file://[DB]b.txt"), std::string("")})
         EXPECT_EQ(roots.resolveLink(link), "") << link;
 }
 

@@ -22,9 +22,15 @@ struct MenuCase
     int lastEnabled;
 };
 const MenuCase kMenuCases[] = {
-    {"SellerIdentification", 0, 1, 10}, {"InvoicePeriod", 1, 1, 10},   {"LeitwegId", 6, 1, 10},
-    {"Telephone", 7, 11, 30},           {"EMail", 8, 11, 30},           {"CustomerVatId", 9, 11, 30},
-    {"SalesOrderId", 10, 1, 10},        {"OutsideTheFields", 11, 0, -1}, {"Negative", -1, 0, -1},
+    {"SellerIdentification", 0, 1, 10},
+    {"InvoicePeriod", 1, 1, 10},
+    {"LeitwegId", 6, 1, 10},
+    {"Telephone", 7, 11, 30},
+    {"EMail", 8, 11, 30},
+    {"CustomerVatId", 9, 11, 30},
+    {"SalesOrderId", 10, 1, 10},
+    {"OutsideTheFields", 11, 0, -1},
+    {"Negative", -1, 0, -1},
 };
 
 class AutoSourceMenuTest : public testing::TestWithParam<MenuCase>

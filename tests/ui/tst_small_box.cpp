@@ -156,7 +156,8 @@ void TestSmallBox::screenshot()
     QVERIFY(open.box.grab().save(QDir(qEnvironmentVariable("XR_SCREENSHOT_DIR")).filePath("small-box-30-lines.png")));
     OpenBox question(true, QString::fromUtf8("/home/anna/Rechnungen/Leistungsnachweis.pdf<BR>existiert bereits.<B> "
                                              "Überschreiben?"));
-    QVERIFY(question.box.grab().save(QDir(qEnvironmentVariable("XR_SCREENSHOT_DIR")).filePath("small-box-question.png")));
+    QVERIFY(
+        question.box.grab().save(QDir(qEnvironmentVariable("XR_SCREENSHOT_DIR")).filePath("small-box-question.png")));
 }
 
 QTEST_MAIN(TestSmallBox)

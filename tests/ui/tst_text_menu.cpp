@@ -6,9 +6,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 #include <QUrl>
 #include <memory>
 
@@ -230,8 +230,10 @@ void TestTextMenu::pasteOfPlainTextOrABrokenListIsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("url");
-    QTest::newRow("text whose first line is no file") << "Zeile eins\nZeile zwei" << "";
-    QTest::newRow("a list with a web address") << "Bitte lesen" << "https://example.org/x.pdf";
+    QTest::newRow("text whose first line is no file") << "Zeile eins\nZeile zwei"
+                                                      << "";
+    QTest::newRow("a list with a web address") << "Bitte lesen"
+                                               << "https://example.org/x.pdf";
 }
 
 void TestTextMenu::pasteOfPlainTextOrABrokenListIsText()
