@@ -6,8 +6,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "app/attachment_list.h"
+#include "app/auto_fields.h"
 #include "app/delivery_ex_frm.h"
 #include "app/field_slots.h"
 #include "app/file_handoff.h"
+#include "app/help_bubble.h"
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/preview_page.h"
@@ -40,8 +42,10 @@
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
+#include "ui/note_links.h"
 #include "ui/setup_mail.h"
 #include "ui/text_codec.h"
+#include "ui/text_menu.h"
 #include "ui/window_font.h"
 #include "writer/code_tables.h"
 
@@ -161,8 +165,17 @@ TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* 
     for (const std::string& item : ExemptionReasonItems())
         m_invoicePage->taxExemption->addItem(qStringFromCp1252(item));
     pointUserSettingsAtProgramFolder();
+    // The rich-text menu's copy remembers the folder of its save dialog in the user settings.
+    setCopyFolderStore({[] { return qStringFromCp1252(userSettings().readString("XCopy_InitialDir")); },
+                        [](const QString& folder) {
+                            (void)userSettings().writeQuoted("XCopy_InitialDir", cp1252FromQString(folder));
+                        }});
     m_attachmentList = new TAttachmentList(this, m_session);
     m_attachmentList->setWindowHooks([this] { return m_state == EditState::Loading; }, [this] { setModified(); });
+    m_helpBubble = new HelpBubble(this);
+    m_autoFields = new AutoFields(*this, m_session, *m_invoicePage, *m_helpBubble);
+    installTextMenus(this);
+    installNoteLinks(m_invoicePage->notes);
     wireControls();
 }
 
@@ -379,6 +392,7 @@ void TAttachmentsFrm::load()
         return;
     }
     showOrderLabels();
+    m_autoFields->createMenu();
     setFormValues(m_session.form());
     // A listed file that vanished is reported, but the order still opens: the next generate drops its name.
     m_attachmentList->refreshHeaderShowingErrors();
@@ -715,17 +729,21 @@ void TAttachmentsFrm::onHeaderAnchor(const QString& anchor)
         TCustomerSetup record;
         m_session.storeFormForCopy(record);
         CopyToClipboard(record);
+        sound().copySound();
     } else if (anchor == u"p") {
         TCustomerSetup record;
         if (!PasteFromClipboard(record)) {
-            QApplication::beep();
+            sound().beep();
             return;
         }
         storeFormValues(m_session.form());
         m_session.takePastedRecord(record);
         setFormValues(m_session.form());
+        sound().copySound();
+    } else if (m_autoFields->refill() == RefillOutcome::Refilled) {
+        // Kalmora may have renumbered or renamed the order meanwhile.
+        showOrderLabels();
     }
-    // "f" (refill from Kalmora) belongs to the auto fields.
 }
 
 void TAttachmentsFrm::editDelivery()

@@ -8,6 +8,8 @@
 
 #include "writer/xml_exception.h"
 
+class AutoFields;
+class HelpBubble;
 class HtmlLabel;
 class TAttachmentList;
 class InvoicePage;
@@ -130,4 +132,6 @@ private:
     QCheckBox* m_mail;
     QPushButton* m_generate;
     TAttachmentList* m_attachmentList;
+    HelpBubble* m_helpBubble;
+    AutoFields* m_autoFields;
 };

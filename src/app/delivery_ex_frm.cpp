@@ -14,6 +14,7 @@
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
+#include "ui/text_menu.h"
 #include "ui/window_font.h"
 
 namespace {
@@ -125,6 +126,7 @@ TDeliveryExFrm::TDeliveryExFrm(TDeliveryEx& record, TKMJSONObject& order, QWidge
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_date->setFocus(Qt::OtherFocusReason);
+    installTextMenus(this);
 }
 
 void TDeliveryExFrm::showEvent(QShowEvent* event)

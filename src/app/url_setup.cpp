@@ -13,6 +13,7 @@
 #include "ui/desktop_seams.h"
 #include "ui/dialog_look.h"
 #include "ui/html_label.h"
+#include "ui/text_menu.h"
 #include "ui/window_font.h"
 
 namespace {
@@ -72,6 +73,7 @@ TURLSetup::TURLSetup(const QString& address, QWidget* parent) : QDialog(parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_address->setFocus(Qt::OtherFocusReason);
+    installTextMenus(this);
 }
 
 QString TURLSetup::address() const

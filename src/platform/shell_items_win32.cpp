@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,54 @@ std::string shellIdListArray(const std::filesystem::path& file)
     std::memcpy(block.data(), fields, header);
     std::memcpy(block.data() + header, folder.get(), folderSize);
     std::memcpy(block.data() + header + folderSize, child, childSize);
+    return block;
+}
+
+std::string shellIdListArray(const std::vector<std::filesystem::path>& files)
+{
+    if (files.size() <= 1)
+        return files.empty() ? std::string() : shellIdListArray(files.front());
+    std::vector<IdList> items;
+    bool oneFolder = true;
+    std::error_code error;
+    const std::filesystem::path firstFolder = std::filesystem::absolute(files.front(), error).parent_path();
+    for (const std::filesystem::path& file : files) {
+        IdList item = itemIdList(file);
+        if (!item)
+            return {};
+        items.push_back(std::move(item));
+        oneFolder = oneFolder && std::filesystem::absolute(file, error).parent_path() == firstFolder;
+    }
+    // In one folder the items are relative to it; otherwise to the desktop, whose list is empty (the terminator).
+    IdList folder(oneFolder ? ::ILClone(items.front().get()) : nullptr);
+    if (oneFolder && (!folder || !::ILRemoveLastID(folder.get())))
+        return {};
+    const USHORT emptyList = 0;
+    const void* folderList = oneFolder ? static_cast<const void*>(folder.get()) : &emptyList;
+    const UINT folderSize = oneFolder ? ::ILGetSize(folder.get()) : sizeof(emptyList);
+    std::vector<const ITEMIDLIST*> children;
+    std::vector<UINT> childSizes;
+    for (const IdList& item : items) {
+        const ITEMIDLIST* child = oneFolder ? ::ILFindLastID(item.get()) : item.get();
+        children.push_back(child);
+        childSizes.push_back(::ILGetSize(child));
+    }
+    const UINT count = static_cast<UINT>(children.size());
+    const UINT header = (count + 2) * sizeof(UINT);
+    std::vector<UINT> fields{count, header};
+    UINT offset = header + folderSize;
+    for (const UINT size : childSizes) {
+        fields.push_back(offset);
+        offset += size;
+    }
+    std::string block(offset, '\0');
+    std::memcpy(block.data(), fields.data(), header);
+    std::memcpy(block.data() + header, folderList, folderSize);
+    UINT at = header + folderSize;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        std::memcpy(block.data() + at, children[i], childSizes[i]);
+        at += childSizes[i];
+    }
     return block;
 }
 

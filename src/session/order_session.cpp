@@ -253,7 +253,12 @@ void OrderSession::loadSettingsAndForm()
     m_attachmentsFolder = withFolderEnd(cp1252FromPath(m_orderFolder / "attachments"));
     m_notesFile = m_orderFolder / "setup" / "note.txt";
     m_customer.Load(SetupPaths::customerSetup(m_database, orderId));
-    m_autoFill.Load(SetupPaths::autoFill(m_database));
+    try {
+        m_autoFill.Load(SetupPaths::autoFill(m_database));
+    } catch (const std::exception&) {
+        // A damaged "auto.json" (a root that is no object) means no sources; the next choice writes it anew.
+        m_autoFill = TAutoFillSetup();
+    }
 
     m_form = FormValues{};
     fillFormFromRecord(m_customer, order(), m_form);
@@ -332,10 +337,12 @@ RefillOutcome OrderSession::refillAutoFields()
     RefillOutcome outcome = RefillOutcome::Failed;
     try {
         answered = fetchOpenOrderFile();
+        // No answer: Kalmora is gone, which is no other order.
+        if (answered.empty())
+            return RefillOutcome::Failed;
         TKMJSONObject opened;
         try {
-            if (!answered.empty())
-                opened.Load(answered, true);
+            opened.Load(answered, true);
         } catch (const EJSONError&) {
             // Not an order document: Kalmora shows no order that could be this one.
         }

@@ -23,7 +23,7 @@ enum class RefillOutcome
 {
     Refilled,   // same order: every auto field with a source took Kalmora's value, empty ones included
     OtherOrder, // Kalmora shows another order (or none that is valid): nothing changed
-    Failed      // Kalmora could not be asked: nothing changed
+    Failed      // Kalmora could not be asked or gave no answer: nothing changed
 };
 
 // The result of a generate run, for the front end to show.

@@ -1,10 +1,12 @@
 #include "ui/desktop_seams.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "platform/desktop_folders.h"
 #include "ui/show_file.h"
 
 namespace {
@@ -23,7 +25,24 @@ public:
     [[nodiscard]] const QMimeData* mimeData() const override { return QGuiApplication::clipboard()->mimeData(); }
 };
 
+// Where the system has no sound of its own, the desktop's bell rings.
+class DesktopSound final : public ISound
+{
+public:
+    void copySound() override
+    {
+        if (!playCopySound())
+            QApplication::beep();
+    }
+    void beep() override
+    {
+        if (!playDefaultBeep())
+            QApplication::beep();
+    }
+};
+
 IShell* g_shell = nullptr;
+ISound* g_sound = nullptr;
 IClipboard* g_clipboard = nullptr;
 
 } // namespace
@@ -48,4 +67,15 @@ IClipboard& clipboard()
 void setClipboard(IClipboard* replacement)
 {
     g_clipboard = replacement;
+}
+
+ISound& sound()
+{
+    static DesktopSound desktop;
+    return g_sound ? *g_sound : desktop;
+}
+
+void setSound(ISound* replacement)
+{
+    g_sound = replacement;
 }

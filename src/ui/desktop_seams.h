@@ -31,6 +31,17 @@ public:
     [[nodiscard]] virtual const QMimeData* mimeData() const = 0;
 };
 
+// The sounds of the desktop.
+class ISound
+{
+public:
+    virtual ~ISound() = default;
+    // The short sound of a copy or paste of the order's data.
+    virtual void copySound() = 0;
+    // The system's default beep (a paste without a copied record).
+    virtual void beep() = 0;
+};
+
 // The shell in use: the desktop's, unless setShell installed another.
 [[nodiscard]] IShell& shell();
 // Installs a shell (not taken over); null puts the desktop's back.
@@ -39,3 +50,7 @@ void setShell(IShell* replacement);
 [[nodiscard]] IClipboard& clipboard();
 // Installs a clipboard (not taken over); null puts the desktop's back.
 void setClipboard(IClipboard* replacement);
+// The sounds in use: the desktop's, unless setSound installed others.
+[[nodiscard]] ISound& sound();
+// Installs sounds (not taken over); null puts the desktop's back.
+void setSound(ISound* replacement);

@@ -127,6 +127,11 @@ bool boxesCanBeAnswered()
     return platform != u"offscreen" && platform != u"minimal";
 }
 
+bool answerQueuedBox(const AnsweredBox& box, bool& answer)
+{
+    return answerFromQueue(box, answer);
+}
+
 void queueBoxAnswer(bool ok)
 {
     g_queuedAnswers.push_back(ok);

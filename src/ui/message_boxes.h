@@ -38,8 +38,11 @@ struct AnsweredBox
     QString okCaption;     // questions only, as given
     QString cancelCaption; // questions only, as given
     QString caption;       // the box's caption
+    bool smallBox = false; // the small box (BoxMessage, BoxQuestion), its text as prepared
 };
 // Queues the answer of the next box: it is not shown but answered with ok (messages ignore it) and recorded.
 void queueBoxAnswer(bool ok);
+// Answers a box from the queue of queueBoxAnswer and records it; false (nothing recorded) when the queue is empty.
+[[nodiscard]] bool answerQueuedBox(const AnsweredBox& box, bool& answer);
 // The boxes answered from the queue since the last call, oldest first, and the answers left over are dropped.
 [[nodiscard]] std::vector<AnsweredBox> takeAnsweredBoxes();

@@ -17,6 +17,7 @@
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
+#include "ui/text_menu.h"
 #include "ui/window_font.h"
 
 namespace {
@@ -109,6 +110,8 @@ TSetupMail::TSetupMail(SendDialogValues values, QWidget* parent) : QDialog(paren
     for (QWidget* watched : {static_cast<QWidget*>(m_accounts), static_cast<QWidget*>(m_address),
                              static_cast<QWidget*>(m_address->lineEdit()), static_cast<QWidget*>(m_send)})
         watched->installEventFilter(this);
+    // The recipient's edit offers the text menu of every edit of the system.
+    installTextMenus(this);
 
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();

@@ -186,6 +186,21 @@ TEST_F(OrderSessionHostTest, RefillOverwritesFromKalmoraOnlyForTheSameOrder)
     EXPECT_EQ(answerFilesLeft(), 1u);
 }
 
+TEST_F(OrderSessionHostTest, RefillWithoutKalmoraFailsAndChangesNothing)
+{
+    std::ofstream(m_database / "XRE.Files" / "auto.json") << R"({"ContractDocumentReference":"Info1"})";
+    OrderSession session;
+    {
+        SimProcess sim(m_database, "KMR-SES", 42);
+        ASSERT_TRUE(sim.ready());
+        session.loadFromHost();
+    }
+    session.form().slots[kSlotContractReference] = "getippt";
+    EXPECT_EQ(session.refillAutoFields(), RefillOutcome::Failed);
+    EXPECT_EQ(session.form().slots[kSlotContractReference], "getippt");
+    EXPECT_TRUE(session.order().IsValid());
+}
+
 TEST_F(OrderSessionHostTest, ReloadWithoutKalmoraChangesNothing)
 {
     OrderSession session;
