@@ -69,6 +69,15 @@ void TestGenerate::writesHandsOnAndCloses()
     QCOMPARE(f.clipboard.content->data("x-special/gnome-copied-files"),
              "copy\n" + QUrl::fromLocalFile(file).toEncoded());
 
+    // Under Wine the kit's programs cannot be started: the script that runs the suite checks the files it finds in
+    // the folder XR_CONFORMANCE_QUEUE afterwards.
+    if (const QString queue = qEnvironmentVariable("XR_CONFORMANCE_QUEUE"); !queue.isEmpty()) {
+        const std::filesystem::path folder = queue.toStdU16String();
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(invoice, folder / "tst_generate.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
     const std::filesystem::path validate = conformanceKit() / "validate";
     if (!std::filesystem::exists(validate))
         QSKIP("conformance kit not found");
