@@ -184,10 +184,17 @@ HANDLE startChild(const std::vector<std::wstring>& command)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                          &process)) {
-        std::cerr << "kalmora-host: cannot start the program (" << ::GetLastError() << ")\n";
-        return nullptr;
+    // Wine now and then fails a start with ERROR_INTERNAL_ERROR (1359) that succeeds when tried again.
+    for (int attempt = 1;; ++attempt) {
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                             &startup, &process))
+            break;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            std::cerr << "kalmora-host: cannot start the program (" << error << ")\n";
+            return nullptr;
+        }
+        ::Sleep(200);
     }
     ::AssignProcessToJobObject(job, process.hProcess); // the job handle stays open until this program ends
     ::ResumeThread(process.hThread);
