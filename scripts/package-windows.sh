@@ -84,7 +84,12 @@ timeout 30 wineserver -k >/dev/null 2>&1 || true
 rm -rf "$CHECK"
 mkdir -p "$CHECK"
 trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
-timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
+# A first boot now and then ends with "could not load kernel32.dll" under load: once more afresh.
+if ! timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1; then
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
+fi
 # Wine's null graphics driver: real windows of the "windows" platform, without an X server.
 timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 timeout 30 wineserver -k >/dev/null 2>&1 || true

@@ -45,7 +45,12 @@ trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
 timeout 30 wineserver -k >/dev/null 2>&1 || true # a server left behind by an earlier run of this prefix
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     stage "creating the Wine prefix"
-    timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
+    # A first boot now and then ends with "could not load kernel32.dll" (exit 53) under load: once more afresh.
+    if ! timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1; then
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+        timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
+    fi
 fi
 # The "null" graphics driver: hidden top-level windows, EnumWindows, FindWindow and WM_COPYDATA between
 # processes work as on Windows without an X server. A session reads it when it starts, so the server that set it
