@@ -15,8 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Fully static programs: no libstdc++-6.dll, libgcc_s_seh-1.dll or libwinpthread-1.dll needed at run time
-# (a missing DLL makes a program exit silently with code 53 under Wine).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# (a missing DLL makes a program exit silently with code 53 under Wine). The build with Qt's DLLs, which use the
+# compiler's runtime DLLs themselves, sets XR_MINGW_SHARED_RUNTIME: one C++ runtime per process, shipped beside
+# the programs.
+if(NOT XR_MINGW_SHARED_RUNTIME)
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 # Target programs (gtest discovery, tests) run through Wine; Debian 12 has no wine64 command.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Windows build of the core: cross-compiles with mingw-w64 and runs the test programs under Wine, headless.
-# Installs what is missing (Debian 12), builds in build/windows (or $XR_WINDOWS_BUILD_DIR) with a private Wine
-# prefix inside it, and exits non-zero when the build or a test fails. Every stage has a time limit.
+# Windows build: cross-compiles the core, xrechnung-cli and the editor xrechnung.exe with mingw-w64 against the Qt
+# SDK for mingw, and runs the GoogleTest programs and the QTest suites under Wine, headless.
+# Installs what is missing (Debian 12), unpacks the Qt SDK ($XR_QT_MINGW_SDK, by default the one in
+# ../shared/qt6-mingw) into the build folder, builds in build/windows (or $XR_WINDOWS_BUILD_DIR) with a private
+# Wine prefix inside it, and exits non-zero when the build or a test fails. Without the SDK only the core is built,
+# except under CI=true, where a missing SDK fails. Every stage has a time limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD="${XR_WINDOWS_BUILD_DIR:-build/windows}"
 JOBS="${XR_WINDOWS_JOBS:-2}"
+SDK="${XR_QT_MINGW_SDK:-../shared/qt6-mingw/qt6-mingw-6.4.2-x86_64-w64-mingw32.tar.xz}"
+SDK_SHA256="555eab312485254d2bdca09b0816c21e8b95ecaea21409ea2a502af0282baec7"
 
 stage() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
 # --- packages: the cross compiler (posix thread model), Wine without its desktop recommends, googletest sources
-packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest)
+# and for the editor Qt's host tools (moc, rcc, uic of the SDK's version), xz, Wine's Tahoma and Qt's German texts
+packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest qt6-base-dev-tools xz-utils fonts-wine
+          fonts-dejavu-core qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -38,7 +45,12 @@ trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
 timeout 30 wineserver -k >/dev/null 2>&1 || true # a server left behind by an earlier run of this prefix
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     stage "creating the Wine prefix"
-    timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
+    # A first boot now and then ends with "could not load kernel32.dll" (exit 53) under load: once more afresh.
+    if ! timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1; then
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+        timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
+    fi
 fi
 # The "null" graphics driver: hidden top-level windows, EnumWindows, FindWindow and WM_COPYDATA between
 # processes work as on Windows without an X server. A session reads it when it starts, so the server that set it
@@ -54,11 +66,69 @@ timeout 60 wineserver -w # until the prefix's current server has ended
 wineserver -p </dev/null >/dev/null 2>&1
 timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-# --- configure and build (the core libraries, xrechnung-cli and the GoogleTest programs)
+# --- the Qt SDK for mingw, unpacked once into the build folder (again when the archive changes)
+QT=""
+if [ -f "$SDK" ]; then
+    QT="$BUILD/qt6-mingw"
+    stamp="$(stat -c '%s %Y' "$SDK") $SDK_SHA256"
+    if [ "$(cat "$QT/.unpacked" 2>/dev/null)" != "$stamp" ]; then
+        stage "unpacking the Qt SDK"
+        echo "$SDK_SHA256  $SDK" | sha256sum -c --quiet - || { echo "the Qt SDK $SDK is damaged"; exit 1; }
+        rm -rf "$QT"
+        timeout 300 tar -xJf "$SDK" -C "$BUILD"
+        echo "$stamp" >"$QT/.unpacked"
+    fi
+elif [ "${CI:-}" = true ]; then
+    echo "the Qt SDK for mingw is missing: $SDK (XR_QT_MINGW_SDK)"
+    exit 1
+else
+    echo "** the Qt SDK for mingw is missing ($SDK): building the core only, without the editor"
+fi
+
+# --- configure and build (the core libraries, xrechnung-cli, the GoogleTest programs; with Qt the editor and its
+# QTest suites). A folder configured the other way (with or without Qt) is configured afresh.
 stage "configuring"
-timeout 300 cmake --preset windows -B "$BUILD" >/dev/null
+configure=(--preset windows -B "$BUILD")
+if [ -n "$QT" ]; then
+    # Qt's toolchain file finds the SDK where it was unpacked and chain-loads ours; the programs share the
+    # compiler's runtime DLLs with Qt's.
+    configure+=(-DCMAKE_TOOLCHAIN_FILE="$QT/lib/cmake/Qt6/qt.toolchain.cmake"
+                -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+                -DXR_MINGW_SHARED_RUNTIME=ON -DXR_BUILD_GUI=ON)
+    wanted="$QT/lib/cmake/Qt6/qt.toolchain.cmake"
+else
+    configure+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DXR_BUILD_GUI=OFF)
+    wanted="$PWD/cmake/mingw-w64-x86_64.cmake"
+fi
+if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$wanted" "$BUILD/CMakeCache.txt" &&
+    ! grep -qxF "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$wanted" "$BUILD/CMakeCache.txt"; then
+    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+fi
+timeout 300 cmake "${configure[@]}" >/dev/null
 stage "building"
 timeout 3600 cmake --build "$BUILD" -j"$JOBS"
+
+# Where Wine finds the DLLs of Qt and of the compiler's runtime (Wine passes no PATH; WINEPATH is Windows paths).
+if [ -n "$QT" ]; then
+    runtime=()
+    for dll in libstdc++-6.dll libwinpthread-1.dll; do
+        runtime+=("$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")")
+    done
+    WINEPATH="$(winepath -w "$QT/bin");$(winepath -w "${runtime[0]}");$(winepath -w "${runtime[1]}")"
+    export WINEPATH
+    # The QTest suites on Qt's offscreen platform and Qt's messages on standard error (Wine passes variables named
+    # QT_* only with the prefix WINE, which it strips). That platform reads fonts from one folder only: DejaVu, so that
+    # the editor loads Wine's Tahoma itself with the line measures Windows uses, as on Linux.
+    export WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1
+    WINEQT_QPA_FONTDIR="$(winepath -w /usr/share/fonts/truetype/dejavu)"
+    export WINEQT_QPA_FONTDIR
+fi
+
+# XR_WINDOWS_TESTS=0: only the build (scripts/package-windows.sh).
+if [ "${XR_WINDOWS_TESTS:-1}" = 0 ]; then
+    stage "built"
+    exit 0
+fi
 
 # --- tests under Wine: each test program once with all its tests (starting a Wine process per test, as ctest
 # does, costs 0.1-0.4 s each); XR_WINDOWS_CTEST=1 runs them through ctest instead.
@@ -85,6 +155,88 @@ else
             ((failed > 0)) || failed=1
         fi
     done
+fi
+# --- the QTest suites of the editor, each program once; QTest writes its report into a file (Wine's console may
+# show nothing) whose last line counts: "Totals: 12 passed, 0 failed, 1 skipped, 0 blacklisted, 345ms".
+if [ -n "$QT" ] && [ "${XR_WINDOWS_CTEST:-0}" != 1 ]; then
+    stage "testing the editor"
+    mapfile -t suites < <(find "$BUILD/tests" -name 'tst_*.exe' | sort)
+    ((${#suites[@]})) || { echo "no QTest suites in $BUILD/tests"; exit 1; }
+    report="$BUILD/last-qtest-report.txt"
+    output="$BUILD/last-qtest-output.txt"
+    # The XRechnung files the suites write are checked by the conformance kit afterwards (Wine cannot start it).
+    export XR_CONFORMANCE_QUEUE="$BUILD/conformance-queue"
+    rm -rf "$XR_CONFORMANCE_QUEUE"
+    for suite in "${suites[@]}"; do
+        rm -f "$report"
+        rc=0
+        (cd "$(dirname "$suite")" && timeout 600 wine "$suite" -o "$(winepath -w "$report"),txt" </dev/null \
+            >"$output" 2>&1) || rc=$?
+        totals="$(tr -d '\r' <"$report" 2>/dev/null | sed -n 's/^Totals: //p')"
+        if [ -z "$totals" ]; then
+            tr -d '\r' <"$output" | tail -n 40
+            echo "** $(basename "$suite") ended without a report (exit $rc)"
+            status=1
+            failed=$((failed + 1))
+            continue
+        fi
+        # The report's failures and warnings, then its totals.
+        tr -d '\r' <"$report" | grep -E '^(FAIL!|XPASS|QFATAL|   Loc:|   Actual|   Expected|   Left|   Right|.*failure location)' ||
+            true
+        echo "$(basename "$suite" .exe): $totals"
+        qpassed=$(sed -n 's/^\([0-9]*\) passed.*/\1/p' <<<"$totals")
+        qfailed=$(sed -n 's/.*, \([0-9]*\) failed.*/\1/p' <<<"$totals")
+        passed=$((passed + qpassed))
+        failed=$((failed + qfailed))
+        if ((rc != 0 || qfailed > 0)); then
+            tr -d '\r' <"$output" | tail -n 40
+            echo "** $(basename "$suite") failed (exit $rc)"
+            status=1
+            ((qfailed > 0)) || failed=$((failed + 1))
+        fi
+    done
+    kit="${XRECHNUNG_CONFORMANCE_DIR:-$(cd .. && pwd)/shared/conformance}"
+    mapfile -t invoices < <(find "$XR_CONFORMANCE_QUEUE" -name '*.xml' 2>/dev/null | sort)
+    if [ ! -x "$kit/validate" ]; then
+        echo "** the conformance kit is missing ($kit): the invoices of the suites are not checked"
+        [ "${CI:-}" != true ] || status=1
+    elif ((${#invoices[@]} == 0)); then
+        echo "** the suites wrote no invoice to check"
+        status=1
+    else
+        for invoice in "${invoices[@]}"; do
+            if "$kit/validate" -q "$invoice" >/dev/null 2>&1; then
+                passed=$((passed + 1))
+            else
+                echo "** $(basename "$invoice") fails the conformance check"
+                failed=$((failed + 1))
+                status=1
+            fi
+        done
+    fi
+fi
+
+# --- with XR_SCREENSHOT_DIR: the suites that take pictures once more, drawn by Qt's windows platform in Wine's
+# X11 driver on Xvfb (a prefix of its own), so that the Windows look can be compared with the Linux one.
+if [ -n "$QT" ] && [ -n "${XR_SCREENSHOT_DIR:-}" ]; then
+    stage "screenshots in $XR_SCREENSHOT_DIR"
+    mkdir -p "$XR_SCREENSHOT_DIR"
+    XR_SCREENSHOT_DIR="$(cd "$XR_SCREENSHOT_DIR" && pwd)"
+    command -v xvfb-run >/dev/null || { echo "screenshots need xvfb-run (xvfb, xauth)"; exit 1; }
+    (
+        export WINEPREFIX="$BUILD/wineprefix-x11" WINEQT_QPA_PLATFORM=windows
+        unset WINEQT_QPA_FONTDIR
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+        for suite in tst_attachments_frm tst_message_boxes tst_button_registration tst_window_font; do
+            program="$(find "$BUILD/tests" -name "$suite.exe" | head -n 1)"
+            [ -n "$program" ] || continue
+            (cd "$(dirname "$program")" && timeout 600 xvfb-run -a -s '-screen 0 1600x1200x24' \
+                wine "$program" -o "$(winepath -w "$BUILD/last-screenshot-report.txt"),txt" </dev/null >/dev/null 2>&1) ||
+                echo "** $suite on the windows platform: $(tr -d '\r' <"$BUILD/last-screenshot-report.txt" | tail -n 1)"
+        done
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+    )
+    ls "$XR_SCREENSHOT_DIR"
 fi
 stage "done (exit $status)"
 [ -z "${passed:-}" ] || echo "windows: $passed passed, $failed failed"

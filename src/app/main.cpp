@@ -3,12 +3,16 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "app/plugin_check.h"
 #include "app/start_up.h"
 #include "ui/window_font.h"
 
 // The editor: started by Kalmora while an order is open; reads no arguments.
 int main(int argc, char** argv)
 {
+    // A package with a broken plugin folder ends with a German message instead of Qt's crash.
+    if (!checkWindowSystemPlugin())
+        return 1;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(XR_VERSION));

@@ -53,24 +53,62 @@ protected:
 
 } // namespace
 
-ReactivationService::ReactivationService(ISingleInstance& instance, TAttachmentsFrm& window)
+ReactivationService::ReactivationService(ISingleInstance& instance, TAttachmentsFrm& window) : m_window(window)
 {
-    m_listener = instance.listen([&window]() -> std::intptr_t {
-        reportTestEvent(reactivationEvent(window.reactivate()));
-        return 1;
-    });
-    // On Windows the requests come as window messages and need no notifier.
-    if (m_listener && m_listener->fd() >= 0) {
+    m_listener = instance.listen([this] { return serve(); });
+    if (!m_listener)
+        return;
+    if (m_listener->fd() >= 0) {
         m_notifier = new QSocketNotifier(static_cast<qintptr>(m_listener->fd()), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { (void)m_listener->serveWaiting(); });
+        return;
     }
+    // Windows: the requests come as window messages, passed on to the editor window's own handle (made now, before
+    // the window is shown) and served by the filter below.
+    m_windowHandle = reinterpret_cast<void*>(window.winId());
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_listener->passOnTo(m_windowHandle);
 }
 
 ReactivationService::~ReactivationService()
 {
+    if (m_windowHandle != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     // The notifier goes before the descriptor it watches.
     delete m_notifier;
     m_listener.reset();
+}
+
+bool ReactivationService::nativeEventFilter(const QByteArray&, void* message, qintptr* result)
+{
+    if (m_windowHandle == nullptr || nativeMessageWindow(message) != m_windowHandle)
+        return false;
+    switch (classifyCopyData(message)) {
+    case CopyDataKind::NotCopyData:
+        return false;
+    case CopyDataKind::Reactivation:
+        *result = static_cast<qintptr>(serve());
+        return true;
+    case CopyDataKind::Other:
+        break;
+    }
+    *result = 1;
+    return true;
+}
+
+std::intptr_t ReactivationService::serve()
+{
+    // Errors while serving are swallowed; the window stays as it was.
+    try {
+        const std::optional<ReloadOutcome> outcome = m_window.reactivate();
+        reportTestEvent(reactivationEvent(outcome));
+        // Windows: whether the reloaded window came to the front.
+        if (m_windowHandle != nullptr && outcome == ReloadOutcome::SameOrderReloaded)
+            reportTestEvent(isForegroundWindow(m_windowHandle) ? QStringLiteral("FRONT") : QStringLiteral("BEHIND"));
+    } catch (...) {
+        reportTestEvent(QStringLiteral("REACTIVATION failed"));
+    }
+    return 1;
 }
 
 std::filesystem::path ownExecutable()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
 #include <filesystem>
@@ -11,8 +12,9 @@ class QSocketNotifier;
 class TAttachmentsFrm;
 
 // Serves the re-activation requests of later starts for one editor window while the event loop runs: each
-// request reaches TAttachmentsFrm::reactivate and is answered with 1.
-class ReactivationService : public QObject
+// request reaches TAttachmentsFrm::reactivate and is answered with 1. On Windows the request is a WM_COPYDATA
+// that reaches the editor window's native handle and is served there, through this native event filter.
+class ReactivationService : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -24,7 +26,16 @@ public:
     // True while later starts can reach the window.
     [[nodiscard]] bool listening() const { return m_listener != nullptr; }
 
+    // Serves WM_COPYDATA addressed to the editor window: the re-activation request, and any other code answered 1
+    // with no other effect. Leaves every other message to Qt.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
 private:
+    // Serves one request; the answer.
+    std::intptr_t serve();
+
+    TAttachmentsFrm& m_window;
+    void* m_windowHandle = nullptr;
     std::unique_ptr<IReactivationListener> m_listener;
     QSocketNotifier* m_notifier = nullptr;
 };
@@ -34,7 +45,8 @@ private:
 
 // For tests with real processes: when the environment variable XR_TEST_EVENTS is set, the editor writes one line
 // per event on its standard output ("WINDOW", "LOADED ok", "LOADED failed", "DIALOG <caption>",
-// "REACTIVATION reloaded|other|failed|ignored"). Does nothing otherwise.
+// "REACTIVATION reloaded|other|failed|ignored", on Windows after a reload "FRONT" or "BEHIND"). Does nothing
+// otherwise.
 void reportTestEvent(const QString& line);
 
 // The program after the application is set up: becomes the one editor for the order that Kalmora has open, or

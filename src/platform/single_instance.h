@@ -10,7 +10,8 @@
 // that a second start sends to every running editor window before it ends.
 //
 // Windows: the instance lock is a named mutex; every editor offers a hidden top-level window of the class
-// "TAttachmentsFrm" that answers WM_COPYDATA (and passes a WM_CLOSE from outside on to the editor window); a second
+// "TAttachmentsFrm" (the window toolkit names its own windows' classes) that passes WM_COPYDATA on to the editor
+// window, which serves it in its native event handler, and passes a WM_CLOSE from outside on as well; a second
 // start finds these windows with EnumWindows and sends each the request synchronously. POSIX: the instance lock is an
 // exclusive lock on a file in the program temporary folder; every editor listens on its own Unix socket in the folder
 // "editors" there, and a second start connects to each socket, sends the request and waits for the answer.
@@ -43,6 +44,11 @@ public:
     // Serves every request that waits now without blocking for new ones: calls the handler once per request and
     // sends its result back. Returns the number of requests served; 0 on Windows.
     virtual std::size_t serveWaiting() = 0;
+    // Windows: from now on passes every WM_COPYDATA on to the editor's own window (synchronously, on this thread)
+    // and answers with that window's result; the window classifies the message (classifyCopyData) and serves a
+    // request itself. A window that is gone is answered 1 with no effect. Nothing on POSIX, where the handler
+    // serves.
+    virtual void passOnTo(NativeWindow window) = 0;
 };
 
 // The instance lock and the re-activation request of one start.
@@ -78,6 +84,8 @@ enum class CopyDataKind
 
 // Classifies a native window message, for a window that serves WM_COPYDATA itself; null gives NotCopyData.
 [[nodiscard]] CopyDataKind classifyCopyData(const void* nativeMessage);
+// The window a native message (a MSG* on Windows) is addressed to; null for null and always on POSIX.
+[[nodiscard]] NativeWindow nativeMessageWindow(const void* nativeMessage);
 
 // Flashes the window's caption and taskbar button five times (FlashWindowEx, when the system offers it);
 // nothing on POSIX, where the window toolkit alerts.
@@ -85,3 +93,5 @@ void flashWindow(NativeWindow window);
 // Restores the window when minimised, makes it the foreground window (attaching to the input of the current
 // foreground window's thread for the switch) and gives it the keyboard focus; nothing on POSIX.
 void bringWindowToFront(NativeWindow window);
+// Whether the window is the foreground window; always false on POSIX.
+[[nodiscard]] bool isForegroundWindow(NativeWindow window);

@@ -245,6 +245,8 @@ public:
         }
     }
 
+    void passOnTo(NativeWindow) override {}
+
 private:
     Descriptor m_socket;
     std::filesystem::path m_path;
@@ -435,6 +437,16 @@ CopyDataKind classifyCopyData(const void*)
     return CopyDataKind::NotCopyData;
 }
 
+NativeWindow nativeMessageWindow(const void*)
+{
+    return nullptr;
+}
+
 void flashWindow(NativeWindow) {}
 
 void bringWindowToFront(NativeWindow) {}
+
+bool isForegroundWindow(NativeWindow)
+{
+    return false;
+}

@@ -47,6 +47,7 @@ public:
 
     int fd() const override { return -1; }
     std::size_t serveWaiting() override { return 0; }
+    void passOnTo(NativeWindow window) override { m_target = asWindow(window); }
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -61,6 +62,13 @@ private:
             msg.wParam = wParam;
             msg.lParam = lParam;
             auto* self = reinterpret_cast<Win32Listener*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+            if (self != nullptr && self->m_target != nullptr) {
+                // The editor window serves the request itself; the data stays valid for this synchronous call on
+                // the same thread.
+                if (!::IsWindow(self->m_target))
+                    return 1;
+                return ::SendMessageA(self->m_target, WM_COPYDATA, wParam, lParam);
+            }
             if (classifyCopyData(&msg) == CopyDataKind::Reactivation && self != nullptr && self->m_handler) {
                 try {
                     return static_cast<LRESULT>(self->m_handler());
@@ -91,6 +99,7 @@ private:
 
     ReactivationHandler m_handler;
     HWND m_window = nullptr;
+    HWND m_target = nullptr; // the editor window that serves the requests itself, once known
 };
 
 // Collects the top-level windows whose class name is exactly the editor's (case-sensitive).
@@ -194,6 +203,12 @@ CopyDataKind classifyCopyData(const void* nativeMessage)
     return data != nullptr && data->dwData == kReactivationCode ? CopyDataKind::Reactivation : CopyDataKind::Other;
 }
 
+NativeWindow nativeMessageWindow(const void* nativeMessage)
+{
+    const auto* msg = static_cast<const MSG*>(nativeMessage);
+    return msg == nullptr ? nullptr : msg->hwnd;
+}
+
 void flashWindow(NativeWindow window)
 {
     // Looked up at the moment of use: on a system without it nothing flashes.
@@ -243,4 +258,9 @@ void bringWindowToFront(NativeWindow window)
             ::AttachThreadInput(thisThread, foregroundThread, FALSE);
     }
     ::SetFocus(target);
+}
+
+bool isForegroundWindow(NativeWindow window)
+{
+    return window != nullptr && ::GetForegroundWindow() == asWindow(window);
 }

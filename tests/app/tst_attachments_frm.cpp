@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,10 +53,24 @@ QLineEdit* edit(EditorFixture& f, int slot)
 }
 
 // The colour a field shows in its window near its right edge, inside the frame and clear of the text.
+// The colour that most of the field's inside shows: its background, wherever its text reaches (the styles of the
+// systems leave different margins beside the text).
 QColor shownBackground(QWidget* field)
 {
-    const QPoint spot = field->mapTo(field->window(), QPoint(field->width() - 4, field->height() / 2));
-    return field->window()->grab().toImage().pixelColor(spot);
+    const QRect inside(field->mapTo(field->window(), QPoint(3, 3)), field->size() - QSize(6, 6));
+    const QImage picture = field->window()->grab().toImage().copy(inside);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    return QColor::fromRgb(most);
 }
 } // namespace
 

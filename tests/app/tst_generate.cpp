@@ -63,6 +63,8 @@ void TestGenerate::writesHandsOnAndCloses()
     QCOMPARE(f.clipboard.content->data("x-special/gnome-copied-files"),
              "copy\n" + QUrl::fromLocalFile(file).toEncoded());
 
+    if (queuedForConformanceKit(invoice, "tst_generate.xml"))
+        return;
     const KitRun run = runConformanceKit({invoice}, f.m_temp.path() / "report.txt");
     QSKIP_WITHOUT_CONFORMANCE_KIT(run);
     QVERIFY2(run.exitCode == 0, run.output.c_str());

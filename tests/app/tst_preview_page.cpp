@@ -1,6 +1,7 @@
 // The editor's page "Vorschau": the invoice of the current fields, in memory; a refusal with its link to the
 // field; nothing written; attachments opened from the temporary folder; the PDF saved where the user says.
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -129,7 +130,7 @@ void TestPreviewPage::attachmentOpensFromTheTemporaryFolder()
     QCOMPARE(f.shell.openedUrls.size(), 1);
     const QString opened = f.shell.openedUrls[0].toLocalFile();
     QVERIFY(opened.endsWith(QStringLiteral("/Vorschau/01_15_Anhang_01.pdf")));
-    QVERIFY(opened.startsWith(QString::fromStdString(programTempFolder().string())));
+    QVERIFY(opened.startsWith(QDir::fromNativeSeparators(QString::fromStdU16String(programTempFolder().u16string()))));
     QCOMPARE(readFile(opened.toStdString()).substr(0, 5), std::string("%PDF-"));
     QVERIFY(!page.openAttachment(2));
     QVERIFY(!page.openAttachment(-1));

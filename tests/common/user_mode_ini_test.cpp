@@ -6,7 +6,7 @@
 
 #include "common/file_routines.h"
 #include "common/user_mode_ini.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "platform/single_instance.h"
 
 #include "pipe_test_support.h"
+#include "support/win32_child.h"
 
 #include <gtest/gtest.h>
 
@@ -14,94 +15,11 @@
 
 namespace {
 
-// A start of the test helper with its input and output in pipes, in a job that ends it when the test ends.
-class HelperProcess
+// A start of the test helper.
+class HelperProcess : public Win32Child
 {
 public:
-    explicit HelperProcess(const std::string& arguments)
-    {
-        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE childInput = nullptr;
-        HANDLE childOutput = nullptr;
-        if (!CreatePipe(&childInput, &m_input, &inherit, 0) || !CreatePipe(&m_output, &childOutput, &inherit, 0))
-            throw std::runtime_error("CreatePipe");
-        SetHandleInformation(m_input, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(m_output, HANDLE_FLAG_INHERIT, 0);
-
-        m_job = CreateJobObjectA(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childInput;
-        startup.hStdOutput = childOutput;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string commandLine = "\"" XR_INSTANCE_HELPER "\" " + arguments;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                            &startup, &process))
-            throw std::runtime_error("CreateProcessA " + std::to_string(GetLastError()));
-        AssignProcessToJobObject(m_job, process.hProcess);
-        ResumeThread(process.hThread);
-        CloseHandle(process.hThread);
-        m_process = process.hProcess;
-        CloseHandle(childInput);
-        CloseHandle(childOutput);
-    }
-    ~HelperProcess()
-    {
-        kill();
-        CloseHandle(m_process);
-        CloseHandle(m_job);
-        CloseHandle(m_input);
-        CloseHandle(m_output);
-    }
-    HelperProcess(const HelperProcess&) = delete;
-    HelperProcess& operator=(const HelperProcess&) = delete;
-
-    // The next output line without its line end; empty at the end of the output.
-    std::string readLine()
-    {
-        std::string line;
-        char c;
-        DWORD n = 0;
-        while (ReadFile(m_output, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
-            if (c != '\r')
-                line += c;
-        }
-        return line;
-    }
-    void writeLine(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        DWORD n = 0;
-        ASSERT_TRUE(WriteFile(m_input, text.data(), static_cast<DWORD>(text.size()), &n, nullptr));
-    }
-    bool running() { return WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
-    // Waits for the end (at most a minute); the exit code.
-    DWORD wait()
-    {
-        WaitForSingleObject(m_process, 60000);
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(m_process, &code);
-        return code;
-    }
-    void kill()
-    {
-        if (running()) {
-            TerminateProcess(m_process, 9);
-            WaitForSingleObject(m_process, 60000);
-        }
-    }
-
-private:
-    HANDLE m_process = nullptr;
-    HANDLE m_job = nullptr;
-    HANDLE m_input = nullptr;
-    HANDLE m_output = nullptr;
+    explicit HelperProcess(const std::string& arguments) : Win32Child("\"" XR_INSTANCE_HELPER "\" " + arguments) {}
 };
 
 // A running editor: the helper that took the lock and offers its window.

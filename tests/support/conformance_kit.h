@@ -34,6 +34,10 @@ struct KitRun
 // summary line and the findings of each file. A missing kit runs nothing and says so in unavailable.
 [[nodiscard]] KitRun runConformanceKit(const std::vector<std::filesystem::path>& files,
                                        const std::filesystem::path& reportFile);
+// Under Wine the kit cannot be started: where XR_CONFORMANCE_QUEUE names a folder, the file is copied there under
+// name, for the script that runs the suite to check afterwards, and the answer is true.
+[[nodiscard]] bool queuedForConformanceKit(const std::filesystem::path& file, const std::string& name);
+
 // The names of the files without the summary "valid" (errors or warnings, or no verdict at all), each after a
 // blank; empty when every file is clean.
 [[nodiscard]] std::string filesWithFindings(const KitRun& run, const std::vector<std::filesystem::path>& files);

@@ -20,19 +20,6 @@ std::string quoted(const fs::path& path)
 
 } // namespace
 
-fs::path conformanceKit()
-{
-    if (const char* dir = std::getenv("XRECHNUNG_CONFORMANCE_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return fs::path(XR_SOURCE_DIR).parent_path() / "shared" / "conformance";
-}
-
-bool underCI()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
 KitRun runConformanceKit(const std::vector<fs::path>& files, const fs::path& reportFile)
 {
     KitRun run;

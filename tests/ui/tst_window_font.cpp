@@ -64,9 +64,12 @@ void TestWindowFont::labelShowsUmlautDots()
     for (HtmlLabel* label : {&with, &without}) {
         label->setFont(windowFont(pixelSize));
         label->setStyleSheet(QStringLiteral("QLabel{background:#FFFFFF}"));
-        label->adjustSize();
     }
-    QCOMPARE(with.size(), without.size());
+    // One size for both: a synthesized bold capital with dots may be a pixel wider than the one without.
+    const QSize size = with.sizeHint().expandedTo(without.sizeHint());
+    QVERIFY(size.width() - without.sizeHint().width() <= 1);
+    with.resize(size);
+    without.resize(size);
     saveScreenshot(with,
                    QStringLiteral("umlauts-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(' ', '-'));
     // Each umlaut has two dots of at least one clearly visible pixel each.

@@ -1,0 +1,6 @@
+#include "app/plugin_check.h"
+
+bool checkWindowSystemPlugin()
+{
+    return true;
+}
