@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "support/scratch_folder.h"
 #include "ui/desktop_seams.h"
 #include "ui/file_roots.h"
 #include "ui/message_boxes.h"
@@ -406,5 +407,4 @@ void TestTextMenu::screenshots()
 }
 
 QTEST_MAIN(TestTextMenu)
-#include "support/scratch_folder.h"
 #include "tst_text_menu.moc"
