@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds with warnings as errors under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test; then the Windows build of the core under Wine.
+# UndefinedBehaviorSanitizer, and runs every test; then the Windows build (core, tools and editor) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
