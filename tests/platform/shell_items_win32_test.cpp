@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(ShellIdListArray, NamesNothingForAMissingFile)
 {
     ScratchFolder scratch;
     EXPECT_TRUE(shellIdListArray(scratch.path() / "fehlt.xml").empty());
-    EXPECT_TRUE(shellIdListArray({}).empty());
+    EXPECT_TRUE(shellIdListArray(std::filesystem::path()).empty());
+    EXPECT_TRUE(shellIdListArray(std::vector<std::filesystem::path>()).empty());
 }
 
 TEST(ShowFileSelected, RefusesAMissingFileWithoutAskingExplorer)
