@@ -11,6 +11,7 @@
 #include "app/attachment_list.h"
 #include "app/field_slots.h"
 #include "app/url_setup.h"
+#include "common/folder_end.h"
 #include "common/user_mode_ini.h"
 #include "editor_fixture.h"
 #include "support/qt_screenshot.h"
@@ -148,7 +149,7 @@ void TestAttachmentList::buttonAddsAcceptedFilesAndRemembersTheFolder()
 
     // The folder and filter are kept in the order's setup folder; the store points back afterwards.
     const fs::path setupIni = f.database / "XRE.Files" / "1002" / "setup" / "UserMode.INI";
-    const std::string folderText = files.folder.string() + "/";
+    const std::string folderText = withFolderEnd(files.folder.string());
     QCOMPARE(QString::fromStdString(readFileBytes(setupIni).value_or("")),
              QString::fromStdString("[MODE]\r\nOSOpenSaveFile.XRechnung.Path.1002=\"" + folderText +
                                     "\"\r\nOSOpenSaveFile.XRechnung.FI=1\r\n"));

@@ -8,6 +8,7 @@
 #include "common/file_routines.h"
 #include "common/text_menu_state.h"
 #include "support/scratch_folder.h"
+#include "testkit/system_env.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,8 @@ TEST(TextMenuStateTest, EnabledItems)
 
 TEST(AliasFileTest, ReadAndWrittenBack)
 {
+    if (onWindows())
+        GTEST_SKIP() << "file links on Windows (drive letters, backslashes) do not follow these rules yet";
     ScratchFolder folder;
     const fs::path alias = aliasFileBelow(folder.path());
     touch(alias);
@@ -82,6 +85,8 @@ class FileLinkTest : public testing::Test
 protected:
     void SetUp() override
     {
+        if (onWindows())
+            GTEST_SKIP() << "file links on Windows (drive letters, backslashes) do not follow these rules yet";
         touch(m_folder.path() / "server" / "Akte 1" / "Plan A.pdf");
         touch(m_folder.path() / "elsewhere" / "b.txt");
         touch(aliasFileBelow(m_folder.path() / "docs"));

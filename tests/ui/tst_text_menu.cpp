@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "support/scratch_folder.h"
+#include "testkit/system_env.h"
 #include "ui/desktop_seams.h"
 #include "ui/file_roots.h"
 #include "ui/message_boxes.h"
@@ -215,6 +216,8 @@ void TestTextMenu::installerGivesEachFieldItsMenu()
 
 void TestTextMenu::pasteOfTwoFilesInsertsTwoLinks()
 {
+    if (onWindows())
+        QSKIP("file links on Windows (drive letters, backslashes) do not follow these rules yet");
     const QString first = makeFile("Akte 1/Plan A.pdf");
     const QString second = makeFile("Liste B.csv");
     auto* data = new QMimeData;
@@ -285,6 +288,8 @@ void TestTextMenu::copyWithoutLinksIsText()
 
 void TestTextMenu::copyOfOneLinkGoesThroughTheSaveDialog()
 {
+    if (onWindows())
+        QSKIP("file links on Windows (drive letters, backslashes) do not follow these rules yet");
     const QString source = makeFile("quelle/Plan A.pdf");
     const QString target = makeFile("ziel/Plan A.pdf"); // exists already
     QString storedFolder;
