@@ -39,7 +39,15 @@ void StopRequestService::serve()
         m_request->stopAsRequested();
         return;
     }
-    closeWindow();
+    // The close question runs a modal loop of its own: it is opened from the event loop once this notification
+    // has returned, not from inside it, so the box is painted and served like any other.
+    if (!m_closePending) {
+        m_closePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_closePending = false;
+            closeWindow();
+        });
+    }
 }
 
 void StopRequestService::closeWindow()

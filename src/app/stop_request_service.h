@@ -18,7 +18,8 @@ public:
     StopRequestService(std::unique_ptr<IStopRequest> request, TAttachmentsFrm& window);
     ~StopRequestService() override;
 
-    // Serves the requests that wait; called when the request's descriptor becomes readable.
+    // Serves the requests that wait; called when the request's descriptor becomes readable. A window to close is
+    // closed after this call has returned.
     void serve();
 
 private:

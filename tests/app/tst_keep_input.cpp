@@ -239,8 +239,10 @@ void TestKeepInput::stopRequest()
     StopRequestService service(std::make_unique<FakeStopRequest>(stopped), *f.window);
     service.serve();
     QCOMPARE(stopped, ended);
+    // The close question is opened from the event loop after the notification has returned, not inside it.
+    QVERIFY(f.window->isVisible());
     // The fake does not end the process: a window that was not closed is still there.
-    QCOMPARE(f.window->isVisible(), ended);
+    QTRY_COMPARE(f.window->isVisible(), ended);
     const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
     QCOMPARE(!boxes.empty(), asked);
     if (asked)
