@@ -177,21 +177,22 @@ std::string TInternalRootClass::resolveLink(std::string_view linkText) const
     std::replace(text.begin(), text.end(), '*', ' ');
     if (isWebOrMailAddress(text))
         return {};
+    // A link written with "/" on Windows names the file by its native path.
     if (isLinkableFile(text))
-        return text;
+        return withNativeSeparators(std::move(text));
     for (int index = 0; index < 2; ++index) {
         if (m_roots[static_cast<std::size_t>(index)].empty())
             continue;
         const std::string candidate = replaceAll(text, kPlaceholders[index], m_roots[static_cast<std::size_t>(index)]);
         if (isLinkableFile(candidate))
-            return candidate;
+            return withNativeSeparators(candidate);
     }
     for (const std::string& root : m_roots) {
         if (root.empty() || text.rfind("\\\\", 0) != 0)
             continue;
         const std::string candidate = root + text.substr(2);
         if (isLinkableFile(candidate))
-            return candidate;
+            return withNativeSeparators(candidate);
     }
     return {};
 }

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] const std::filesystem::path& aliasFile() const { return m_aliasFile; }
 
     // The existing file a link text names (with or without "file://", "*" for blanks, placeholders replaced by
-    // their roots); empty for a web or mail address, a relative path and anything that is not a regular file.
+    // their roots) with this system's folder separators; empty for a web or mail address, a relative path and
+    // anything that is not a regular file.
     [[nodiscard]] std::string resolveLink(std::string_view linkText) const;
     // The link text of a path: a root in it made its placeholder when the result resolves, blanks made "*",
     // "file://" in front, CR LF at the end.

@@ -10,3 +10,5 @@
 [[nodiscard]] std::string withPosixFolderEnd(std::string_view folder);
 // The folder end of this system's form (one of the two above).
 [[nodiscard]] std::string withFolderEnd(std::string_view folder);
+// A path with this system's folder separators: on Windows every "/" made "\"; elsewhere the path unchanged.
+[[nodiscard]] std::string withNativeSeparators(std::string path);

@@ -4,3 +4,8 @@ std::string withFolderEnd(std::string_view folder)
 {
     return withPosixFolderEnd(folder);
 }
+
+std::string withNativeSeparators(std::string path)
+{
+    return path;
+}

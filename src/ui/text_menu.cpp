@@ -304,7 +304,8 @@ void TRTFoxPopupMenu::copyText()
 
 void TRTFoxPopupMenu::copyOneFile(const QString& file)
 {
-    const QString suggested = QDir(loadCopyFolder()).filePath(QFileInfo(file).fileName());
+    // Paths are shown and stored in this system's form ("C:\..." on Windows).
+    const QString suggested = QDir::toNativeSeparators(QDir(loadCopyFolder()).filePath(QFileInfo(file).fileName()));
     const QString target =
         g_chooser ? g_chooser(m_field, suggested)
                   : QFileDialog::getSaveFileName(m_field, QStringLiteral("Datei speichern unter"), suggested, {},
@@ -313,18 +314,19 @@ void TRTFoxPopupMenu::copyOneFile(const QString& file)
         putFilesOnClipboard({coreText(file)});
         return;
     }
-    storeCopyFolder(QFileInfo(target).absolutePath());
+    storeCopyFolder(QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
     const QFileInfo targetInfo(target);
     if (targetInfo.exists()) {
         // Copying a file onto itself would leave nothing of it.
         if (targetInfo.canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
-            BoxMessage(PossibleErrorPrefix() + target.toHtmlEscaped() +
+            BoxMessage(PossibleErrorPrefix() + QDir::toNativeSeparators(target).toHtmlEscaped() +
                        QString::fromUtf8(" ist die Datei selbst und wird nicht \xc3\xbc"
                                          "berschrieben."));
             return;
         }
-        if (!BoxQuestion(target.toHtmlEscaped() + QString::fromUtf8("<BR>existiert bereits.<B> \xc3\x9c"
-                                                                    "berschreiben?"))) {
+        if (!BoxQuestion(QDir::toNativeSeparators(target).toHtmlEscaped() +
+                         QString::fromUtf8("<BR>existiert bereits.<B> \xc3\x9c"
+                                           "berschreiben?"))) {
             putFilesOnClipboard({coreText(file)});
             return;
         }
@@ -340,11 +342,14 @@ void TRTFoxPopupMenu::pasteText()
         return;
     const QMimeData* data = clipboard().mimeData();
     QString text = data ? data->text() : QString();
-    // A file manager may offer its files as encoded URLs in the text too.
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        if (line.trimmed().startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) && line.contains(u'%'))
-            line = QUrl(line.trimmed()).toLocalFile();
+    // A file manager may offer its files as URLs in the text too ("file:///C:/..."): taken as native paths.
+    for (QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) &&
+            (trimmed.contains(u'%') || trimmed.startsWith(QStringLiteral("file:///"), Qt::CaseInsensitive)))
+            line = QDir::toNativeSeparators(QUrl(trimmed).toLocalFile());
+    }
     std::vector<std::string> dropped;
     if (data && data->hasUrls()) {
         // A broken list (a web address, an entry that is no file name) is not taken: the text is pasted.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,12 @@ void touch(const fs::path& file)
 std::string text(const fs::path& path)
 {
     return cp1252FromPath(path);
+}
+
+// The link form of the plan below the server root, with this system's folder separator.
+std::string planLink()
+{
+    return std::string("[SERVER]Akte*1") + static_cast<char>(fs::path::preferred_separator) + "Plan*A.pdf";
 }
 
 // The alias file of the global root "" below a common documents folder.
@@ -55,8 +62,6 @@ TEST(TextMenuStateTest, EnabledItems)
 
 TEST(AliasFileTest, ReadAndWrittenBack)
 {
-    if (onWindows())
-        GTEST_SKIP() << "file links on Windows (drive letters, backslashes) do not follow these rules yet";
     ScratchFolder folder;
     const fs::path alias = aliasFileBelow(folder.path());
     touch(alias);
@@ -64,10 +69,10 @@ TEST(AliasFileTest, ReadAndWrittenBack)
         << "  " << text(folder.path() / "server") << "  \r\nzweite";
     TInternalRootClass roots(folder.path());
     EXPECT_EQ(roots.aliasFile(), alias);
-    EXPECT_EQ(roots.root(0), text(folder.path() / "server") + "/");
+    EXPECT_EQ(roots.root(0), withFolderEnd(text(folder.path() / "server")));
     EXPECT_EQ(roots.root(1), "");
     std::ifstream in(alias, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text(folder.path() / "server") + "/");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), withFolderEnd(text(folder.path() / "server")));
 }
 
 TEST(AliasFileTest, MissingGivesAnEmptyRootAndIsWritten)
@@ -85,8 +90,6 @@ class FileLinkTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (onWindows())
-            GTEST_SKIP() << "file links on Windows (drive letters, backslashes) do not follow these rules yet";
         touch(m_folder.path() / "server" / "Akte 1" / "Plan A.pdf");
         touch(m_folder.path() / "elsewhere" / "b.txt");
         touch(aliasFileBelow(m_folder.path() / "docs"));
@@ -100,10 +103,14 @@ protected:
 TEST_F(FileLinkTest, LinkFormUsesThePlaceholderAndStars)
 {
     TInternalRootClass roots(m_folder.path() / "docs");
-    EXPECT_EQ(roots.linkForm(plan()), "file://[SERVER]Akte*1/Plan*A.pdf\r\n");
+    EXPECT_EQ(roots.linkForm(plan()), "file://" + planLink() + "\r\n");
     EXPECT_EQ(roots.linkForm(other()), "file://" + other() + "\r\n");
     EXPECT_EQ(roots.resolveLink("file://[SERVER]Akte*1/Plan*A.pdf"), plan());
     EXPECT_EQ(roots.resolveLink("FILE://" + other()), other());
+    // A link written with "/" names the file by its path in this system's form.
+    std::string forwardSlashes = other();
+    std::replace(forwardSlashes.begin(), forwardSlashes.end(), '\\', '/');
+    EXPECT_EQ(roots.resolveLink("file://" + forwardSlashes), other());
 }
 
 TEST_F(FileLinkTest, WhatNeverResolves)
@@ -129,10 +136,10 @@ TEST_F(FileLinkTest, PasteTakesLinesUntilOneDoesNotResolve)
 {
     TInternalRootClass roots(m_folder.path() / "docs");
     PastedFiles files = collectPastedFiles(plan() + "\r\n" + other() + "\r\n", {}, roots);
-    EXPECT_EQ(files.links, (std::vector<std::string>{"[SERVER]Akte*1/Plan*A.pdf", other()}));
+    EXPECT_EQ(files.links, (std::vector<std::string>{planLink(), other()}));
     // A line that is no file ends the collection; the dropped files are then not looked at.
     files = collectPastedFiles(plan() + "\r\nText\r\n" + other(), {other()}, roots);
-    EXPECT_EQ(files.links, (std::vector<std::string>{"[SERVER]Akte*1/Plan*A.pdf"}));
+    EXPECT_EQ(files.links, (std::vector<std::string>{planLink()}));
     files = collectPastedFiles("Text", {other()}, roots);
     EXPECT_TRUE(files.links.empty());
 }
@@ -143,7 +150,7 @@ TEST_F(FileLinkTest, DroppedFoldersRecursivelyWithoutTwinsAndWithALimit)
     touch(m_folder.path() / "server" / "z.txt");
     const std::string server = text(m_folder.path() / "server");
     PastedFiles files = collectPastedFiles("", {server, plan(), other()}, roots);
-    EXPECT_EQ(files.links, (std::vector<std::string>{"[SERVER]Akte*1/Plan*A.pdf", "[SERVER]z.txt", other()}));
+    EXPECT_EQ(files.links, (std::vector<std::string>{planLink(), "[SERVER]z.txt", other()}));
     EXPECT_FALSE(files.leftOut);
     files = collectPastedFiles("", {server, other()}, roots, 2);
     EXPECT_EQ(files.links.size(), 2u);

@@ -216,8 +216,6 @@ void TestTextMenu::installerGivesEachFieldItsMenu()
 
 void TestTextMenu::pasteOfTwoFilesInsertsTwoLinks()
 {
-    if (onWindows())
-        QSKIP("file links on Windows (drive letters, backslashes) do not follow these rules yet");
     const QString first = makeFile("Akte 1/Plan A.pdf");
     const QString second = makeFile("Liste B.csv");
     auto* data = new QMimeData;
@@ -228,7 +226,9 @@ void TestTextMenu::pasteOfTwoFilesInsertsTwoLinks()
     TRTFoxPopupMenu menu;
     menu.prepareFor(&notes);
     item(menu, "miPaste")->trigger();
-    QString expected = "Vorher\nfile://" + first + "\nfile://" + second + "\n";
+    // The links name the files in this system's form ("file://C:\..." on Windows).
+    QString expected =
+        "Vorher\nfile://" + QDir::toNativeSeparators(first) + "\nfile://" + QDir::toNativeSeparators(second) + "\n";
     expected.replace(' ', '*');
     expected.replace("Vorher*", "Vorher ");
     QCOMPARE(notes.toPlainText(), expected);
@@ -272,7 +272,8 @@ void TestTextMenu::copyOfTwoLinksPutsBothFilesOnTheClipboard()
     item(menu, "miCopy")->trigger();
     QVERIFY(g_clipboard.mimeData());
     QCOMPARE(g_clipboard.mimeData()->urls(), QList<QUrl>({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
-    QCOMPARE(g_clipboard.mimeData()->text(), first + "\r\n" + second);
+    QCOMPARE(g_clipboard.mimeData()->text(),
+             QDir::toNativeSeparators(first) + "\r\n" + QDir::toNativeSeparators(second));
 }
 
 void TestTextMenu::copyWithoutLinksIsText()
@@ -288,8 +289,6 @@ void TestTextMenu::copyWithoutLinksIsText()
 
 void TestTextMenu::copyOfOneLinkGoesThroughTheSaveDialog()
 {
-    if (onWindows())
-        QSKIP("file links on Windows (drive letters, backslashes) do not follow these rules yet");
     const QString source = makeFile("quelle/Plan A.pdf");
     const QString target = makeFile("ziel/Plan A.pdf"); // exists already
     QString storedFolder;
@@ -308,12 +307,13 @@ void TestTextMenu::copyOfOneLinkGoesThroughTheSaveDialog()
     // Declined: nothing written, the file goes onto the clipboard.
     queueBoxAnswer(false);
     item(menu, "miCopy")->trigger();
-    QCOMPARE(suggestedPath, filePath("start/Plan A.pdf"));
-    QCOMPARE(storedFolder, QFileInfo(target).absolutePath());
+    QCOMPARE(suggestedPath, QDir::toNativeSeparators(filePath("start/Plan A.pdf")));
+    QCOMPARE(storedFolder, QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
     std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
     QCOMPARE(boxes.size(), std::size_t(1));
     QVERIFY(boxes[0].smallBox && boxes[0].question);
-    QCOMPARE(boxes[0].text, target + QString::fromUtf8("<br>existiert bereits.<B> Überschreiben?"));
+    QCOMPARE(boxes[0].text,
+             QDir::toNativeSeparators(target) + QString::fromUtf8("<br>existiert bereits.<B> Überschreiben?"));
     QCOMPARE(fileText(target), QString("ziel/Plan A.pdf"));
     QCOMPARE(g_clipboard.mimeData()->urls(), QList<QUrl>({QUrl::fromLocalFile(source)}));
 
