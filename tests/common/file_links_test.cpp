@@ -7,6 +7,7 @@
 
 #include "common/file_links.h"
 #include "common/file_routines.h"
+#include "common/folder_end.h"
 #include "common/text_menu_state.h"
 #include "support/scratch_folder.h"
 #include "testkit/system_env.h"
