@@ -20,6 +20,7 @@
 #include "common/file_routines.h"
 #include "integration/sim_process.h"
 #include "session/order_session.h"
+#include "support/scratch_folder.h"
 #include "ui/desktop_seams.h"
 #include "ui/window_font.h"
 
@@ -57,7 +58,7 @@ public:
     Stand()
     {
         application();
-        m_temp = std::make_unique<TestTempDir>();
+        m_temp = std::make_unique<PrivateTempFolder>();
         database = m_temp->path() / "db";
         if (!initSimDatabaseFolder(database))
             throw std::runtime_error("kalmora-sim init failed");
@@ -74,7 +75,7 @@ public:
     fs::path database;
 
 private:
-    std::unique_ptr<TestTempDir> m_temp;
+    std::unique_ptr<PrivateTempFolder> m_temp;
     std::unique_ptr<SimProcess> m_sim;
     QuietShell m_shell;
 };
