@@ -10,8 +10,8 @@
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include "common/error.h"
