@@ -20,6 +20,7 @@
 #include "common/file_routines.h"
 #include "integration/sim_process.h"
 #include "session/order_session.h"
+#include "support/scratch_folder.h"
 #include "ui/desktop_seams.h"
 #include "ui/window_font.h"
 
@@ -57,7 +58,7 @@ public:
     Stand()
     {
         application();
-        m_temp = std::make_unique<TestTempDir>();
+        m_temp = std::make_unique<PrivateTempFolder>();
         database = m_temp->path() / "db";
         if (!initSimDatabaseFolder(database))
             throw std::runtime_error("kalmora-sim init failed");
@@ -74,7 +75,7 @@ public:
     fs::path database;
 
 private:
-    std::unique_ptr<TestTempDir> m_temp;
+    std::unique_ptr<PrivateTempFolder> m_temp;
     std::unique_ptr<SimProcess> m_sim;
     QuietShell m_shell;
 };
@@ -192,8 +193,10 @@ void BM_Generate100Positions(benchmark::State& state)
 }
 BENCHMARK(BM_Generate100Positions)->Unit(benchmark::kMillisecond);
 
-// A click on the tab "Vorschau" over an order of 100 positions until the page is painted: the form into the
-// records, the writer in memory, the reader, the HTML page and its layout in the window.
+// A click on the tab "Vorschau" over an order of 100 positions until the page is painted. Argument 0: the order
+// reference was typed anew before each click, so the page is made afresh (the form into the records, the writer
+// in memory, the reader, the HTML page and its layout in the window); 1: nothing changed since the last click,
+// so the page shown stays (the form and the writer only).
 void BM_PreviewTab100Positions(benchmark::State& state)
 {
     Stand& stand = Stand::get();
@@ -207,8 +210,17 @@ void BM_PreviewTab100Positions(benchmark::State& state)
     }
     auto* invoiceTab = window.findChild<QPushButton*>(QStringLiteral("FTabXRechnung"));
     auto* previewTab = window.findChild<QPushButton*>(QStringLiteral("FTabPreview"));
+    auto* orderReference = window.findChild<QLineEdit*>(QStringLiteral("EOrderReference"));
+    const bool changeEachTime = state.range(0) == 0;
+    int typed = 0;
+    if (!changeEachTime) {
+        previewTab->click(); // the page the clicks then keep
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         invoiceTab->click();
+        if (changeEachTime)
+            orderReference->setText(QStringLiteral("BESTELLUNG-%1").arg(++typed));
         QCoreApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
         previewTab->click();
@@ -216,6 +228,6 @@ void BM_PreviewTab100Positions(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_PreviewTab100Positions)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewTab100Positions)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

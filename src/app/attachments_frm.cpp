@@ -531,15 +531,14 @@ void TAttachmentsFrm::showPage(int index)
 void TAttachmentsFrm::refreshPreview()
 {
     if (!m_session.isLoaded()) {
-        m_previewPage->showRefusal(QStringLiteral("Der Auftrag ist noch nicht geladen."), -1);
+        showPreviewRefusal(QStringLiteral("Der Auftrag ist noch nicht geladen."), -1);
         return;
     }
     // A character the file cannot hold is shown as the generate step would refuse it.
     for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
         const QString outside = charactersOutsideCp1252(controlText(slotControl(slot)));
         if (!outside.isEmpty()) {
-            m_previewMessage = QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside;
-            m_previewPage->showRefusal(m_previewMessage, slot);
+            showPreviewRefusal(QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside, slot);
             return;
         }
     }
@@ -547,16 +546,29 @@ void TAttachmentsFrm::refreshPreview()
     std::string text;
     const GenerateOutcome outcome = m_session.previewInvoice(text);
     if (!outcome.ok) {
-        m_previewMessage = qStringFromCp1252(outcome.message);
-        m_previewPage->showRefusal(m_previewMessage, slotControl(outcome.slot) ? outcome.slot : -1);
+        showPreviewRefusal(qStringFromCp1252(outcome.message), slotControl(outcome.slot) ? outcome.slot : -1);
         return;
     }
+    // The page shows this invoice already: it stays as it is (and where it was scrolled to). Reading a long
+    // invoice and laying out its page again takes several times what a click may take.
+    const QString fileName = pathText(m_session.invoiceFile().filename());
+    if (!m_shownPreviewText.empty() && text == m_shownPreviewText && fileName == m_shownPreviewFile)
+        return;
     try {
-        m_previewPage->showInvoice(readPreviewText(text), pathText(m_session.invoiceFile().filename()));
+        m_previewPage->showInvoice(readPreviewText(text), fileName);
+        m_shownPreviewText = std::move(text);
+        m_shownPreviewFile = fileName;
     } catch (const std::exception& error) {
-        m_previewMessage = qStringFromCp1252(error.what());
-        m_previewPage->showRefusal(m_previewMessage, -1);
+        showPreviewRefusal(qStringFromCp1252(error.what()), -1);
     }
+}
+
+void TAttachmentsFrm::showPreviewRefusal(const QString& message, int slot)
+{
+    m_shownPreviewText.clear();
+    m_shownPreviewFile.clear();
+    m_previewMessage = message;
+    m_previewPage->showRefusal(message, slot);
 }
 
 void TAttachmentsFrm::showFieldOfSlot(int slot)

@@ -104,6 +104,7 @@ private:
     void showAbout();
     void showPage(int index);
     void refreshPreview();
+    void showPreviewRefusal(const QString& message, int slot);
     void showFieldOfSlot(int slot);
     void bringToFront();
 
@@ -122,7 +123,9 @@ private:
     QPushButton* m_tabInvoice;
     QPushButton* m_tabOwnData;
     QPushButton* m_tabPreview;
-    QString m_previewMessage; // the writer's refusal the preview shows
+    QString m_previewMessage;       // the writer's refusal the preview shows
+    std::string m_shownPreviewText; // the invoice the page "Vorschau" shows; empty while it shows a refusal
+    QString m_shownPreviewFile;     // that invoice's file name
     HtmlLabel* m_hintLabel;
     QString m_hintName; // the order's display name; null until an order is loaded
     HtmlLabel* m_aboutLink;

@@ -8,9 +8,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include "common/error.h"
@@ -20,18 +21,18 @@ namespace {
 
 constexpr int kResolution = 300; // dots per inch of the PDF's drawing surface
 
-// The positions table is the table whose first header cell reads "Pos.": its header row repeats.
+// The positions table is the table whose first header cell reads "Pos.": its header row repeats. The page's
+// <thead> gives it that already; this holds it whatever the reader made of the header. The cell's text is read
+// from its block, not through a cursor: placing a cursor lays the document out up to that place.
 void repeatPositionsHeader(QTextDocument& document)
 {
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(frame);
         if (table == nullptr || table->rows() < 1 || table->columns() < 1)
             continue;
-        const QTextTableCell first = table->cellAt(0, 0);
-        QTextCursor cursor = first.firstCursorPosition();
-        cursor.setPosition(first.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        if (cursor.selectedText().trimmed() == u"Pos.") {
-            QTextTableFormat format = table->format();
+        const QTextBlock first = document.findBlock(table->cellAt(0, 0).firstPosition());
+        QTextTableFormat format = table->format();
+        if (first.text().trimmed() == u"Pos." && format.headerRowCount() != 1) {
             format.setHeaderRowCount(1);
             table->setFormat(format);
         }
@@ -71,8 +72,11 @@ std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& o
         document.setPageSize(body);
         document.setHtml(QString::fromStdString(previewHtml(invoice)));
         repeatPositionsHeader(document);
-        // Laid out afresh as a whole: the layout made while the page was read leaves some blocks after a table
-        // that spans pages without a height.
+        // Each block keeps the glyphs of its layout, so drawing the pages does not shape the text a second time.
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        // Laid out as a whole in one pass (setHtml only laid out its first lines): a layout resumed in steps
+        // leaves some blocks after a table that spans pages without a height.
         document.markContentsDirty(0, document.characterCount());
         const int pages = document.pageCount();
 

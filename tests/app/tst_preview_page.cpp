@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -58,6 +59,7 @@ class TestPreviewPage : public QObject
 private Q_SLOTS:
     void showsTheCurrentFieldsAndWritesNothing();
     void refusalShowsTheMessageAndTheLinkFocusesTheField();
+    void unchangedInvoiceKeepsThePageAndARefusalEndsThat();
     void attachmentOpensFromTheTemporaryFolder();
     void damagedAttachmentHasNoLink();
     void savesThePdfWhereTheUserSays();
@@ -116,6 +118,39 @@ void TestPreviewPage::refusalShowsTheMessageAndTheLinkFocusesTheField()
     QTRY_VERIFY(edit(f, kSlotOwnCity)->hasFocus());
     QCOMPARE(f.child<QLabel>("HLError")->text(), QStringLiteral("Ihr Ort fehlt."));
     QVERIFY(snapshot(f.database) == before);
+    QVERIFY(takeAnsweredBoxes().empty());
+}
+
+void TestPreviewPage::unchangedInvoiceKeepsThePageAndARefusalEndsThat()
+{
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    auto* browser = f.child<QTextBrowser>("PreviewBrowser");
+    f.child<QPushButton>("FTabPreview")->click();
+    const QString first = browser->toPlainText();
+    QVERIFY(first.contains(QStringLiteral("Übersicht")));
+    QVERIFY(browser->verticalScrollBar()->maximum() > 0);
+    browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum() / 2);
+    const int scrolled = browser->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    // Nothing changed: the page is the one shown before, scrolled where it was.
+    f.child<QPushButton>("FTabXRechnung")->click();
+    f.child<QPushButton>("FTabPreview")->click();
+    QCOMPARE(browser->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(browser->toPlainText(), first);
+
+    // A refusal empties the page; the same invoice as before is then shown again, not taken as still shown.
+    f.child<QPushButton>("FTabSelf")->click();
+    const QString city = edit(f, kSlotOwnCity)->text();
+    edit(f, kSlotOwnCity)->clear();
+    f.child<QPushButton>("FTabPreview")->click();
+    QVERIFY(browser->toPlainText().isEmpty());
+    f.child<QPushButton>("FTabSelf")->click();
+    edit(f, kSlotOwnCity)->setText(city);
+    f.child<QPushButton>("FTabPreview")->click();
+    QCOMPARE(browser->toPlainText(), first);
+    QVERIFY(f.child<QPushButton>("FPreviewPdf")->isEnabled());
     QVERIFY(takeAnsweredBoxes().empty());
 }
 
