@@ -25,6 +25,7 @@
 #include "common/encoding.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
+#include "common/text_lines.h"
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
 #include "hostlink/virtual_dataset.h"
@@ -126,18 +127,9 @@ void listPipe(bool add)
     const fs::path file = discoveryFilePath();
     std::vector<std::string> lines;
     if (const auto bytes = readFileBytes(file)) {
-        std::string line;
-        for (char c : *bytes) {
-            if (c == '\n') {
-                if (!line.empty() && line != g_pipe)
-                    lines.push_back(line);
-                line.clear();
-            } else if (c != '\r') {
-                line += c;
-            }
-        }
-        if (!line.empty() && line != g_pipe)
-            lines.push_back(line);
+        for (std::string& line : splitLines(*bytes))
+            if (!line.empty() && line != g_pipe)
+                lines.push_back(std::move(line));
     }
     if (add)
         lines.push_back(g_pipe);
