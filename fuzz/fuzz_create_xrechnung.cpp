@@ -17,6 +17,7 @@
 #include "writer/create_xrechnung.h"
 #include "writer/field_validators.h"
 #include "writer/invoice_number.h"
+#include "writer/per_order_state.h"
 #include "writer/xml_exception.h"
 #include "xml_check.h"
 

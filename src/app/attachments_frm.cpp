@@ -24,20 +24,22 @@
 #include "app/attachment_list.h"
 #include "app/auto_fields.h"
 #include "app/delivery_ex_frm.h"
-#include "app/field_slots.h"
 #include "app/file_handoff.h"
 #include "app/help_bubble.h"
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/preview_page.h"
 #include "app/record_clipboard.h"
+#include "app/slot_controls.h"
 #include "app/text_drop.h"
+#include "common/application_title.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 #include "common/user_mode_ini.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
 #include "preview/preview_reader.h"
+#include "session/link_anchors.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
@@ -62,7 +64,6 @@ constexpr int kMinimumClientHeight = 569;
 constexpr int kBottomBarHeight = 41;
 constexpr int kBottomRightWidth = 232;
 
-const char* const kHintText = "Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
 const char* const kClipboardHint =
     "<b>Zwischenablage:</b> Nach dem Erzeugen können Sie die Datei sofort am gewünschten Ort einfügen.\r\n"
     "<b>Transport zu Ihrem Auftraggeber:</b> Es gibt kein einheitliches Vorgehen. Den genauen Ablauf muss "
@@ -222,14 +223,15 @@ void TAttachmentsFrm::buildTabRow(QVBoxLayout* layout)
 
     // The hint panel beside the tabs, 30 pixels right of the last one, to the window's right edge.
     row->addSpacing(30);
-    m_hintLabel = new HtmlLabel(QString::fromUtf8(kHintText), this);
+    m_hintLabel = new HtmlLabel(QString::fromLatin1(kColourHint), this);
     m_hintLabel->setObjectName(QStringLiteral("HLHint"));
     // A long order name is shortened (fitHintLabel) instead of pushing "Über" out of the window.
     m_hintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_hintLabel->installEventFilter(this);
     m_hintLabel->setContentsMargins(0, 3, 0, 0); // the panel stands a little below the tabs' top
     row->addWidget(m_hintLabel, 1);
-    m_aboutLink = new HtmlLabel(QString::fromUtf8("<A href=\"x\">Über</A> "), this);
+    m_aboutLink =
+        new HtmlLabel(QString::fromUtf8("<A href=\"%1\">Über</A> ").arg(QLatin1StringView(kAnchorOpen)), this);
     m_aboutLink->setObjectName(QStringLiteral("HLAbout"));
     m_aboutLink->setContentsMargins(0, 3, 0, 0); // in line with the hint
     row->addWidget(m_aboutLink);
@@ -736,13 +738,13 @@ void TAttachmentsFrm::onHeaderAnchor(const QString& anchor)
 {
     if (!m_session.isLoaded())
         return;
-    if (anchor == u"c") {
+    if (anchor == QLatin1StringView(kAnchorCopy)) {
         storeFormValues(m_session.form());
         TCustomerSetup record;
         m_session.storeFormForCopy(record);
         CopyToClipboard(record);
         sound().copySound();
-    } else if (anchor == u"p") {
+    } else if (anchor == QLatin1StringView(kAnchorPaste)) {
         TCustomerSetup record;
         if (!PasteFromClipboard(record)) {
             sound().beep();
@@ -771,9 +773,9 @@ void TAttachmentsFrm::editDelivery()
 
 void TAttachmentsFrm::onFileLabelAnchor(const QString& anchor)
 {
-    if (anchor == u"x")
+    if (anchor == QLatin1StringView(kAnchorOpen))
         shell().showFile(pathText(m_session.invoiceFile()));
-    else if (anchor == u"z")
+    else if (anchor == QLatin1StringView(kAnchorClipboardHints))
         ShowHtmlMessage(QString::fromUtf8(kClipboardHint), false);
 }
 

@@ -9,6 +9,7 @@
 #include "app/invoice_page.h"
 #include "session/auto_sources.h"
 #include "session/form_values.h"
+#include "session/link_anchors.h"
 #include "session/order_session.h"
 #include "ui/html_label.h"
 #include "ui/label_markup.h"
@@ -20,9 +21,9 @@ AutoFields::AutoFields(TAttachmentsFrm& window, OrderSession& session, InvoicePa
 {
     for (int index = 0; index < m_page.autoLabels.size(); ++index) {
         connect(m_page.autoLabels[index], &HtmlLabel::anchorClicked, this, [this, index](const QString& anchor) {
-            if (anchor == u"hlp")
+            if (anchor == QLatin1StringView(kAnchorHelp))
                 showHelp(index);
-            else if (anchor == u"tel")
+            else if (anchor == QLatin1StringView(kAnchorSourceMenu))
                 openSourceMenu(index, QCursor::pos());
         });
     }

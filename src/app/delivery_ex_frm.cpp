@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "session/link_anchors.h"
 #include "ui/dialog_look.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
@@ -23,9 +24,10 @@ constexpr int kClientWidth = 605;
 constexpr int kClientHeight = 198;
 constexpr int kValueWidth = 220;
 
+// The header with its link %1 ("Alles löschen").
 const char* const kHeader =
     "Wenn die Lieferangaben <B>nicht </B>aus der Adresse oder dem Auftrag genommen werden sollen, können Sie hier "
-    "spezielle Angaben machen. Sie müssen dann<B> aber alle Felder hier</b> ausfüllen! <A href=\"x\">Alles "
+    "spezielle Angaben machen. Sie müssen dann<B> aber alle Felder hier</b> ausfüllen! <A href=\"%1\">Alles "
     "löschen</A>";
 const char* const kValuesTitle = "<FONT color=\"#0080FF\">Werte aus<B> Kalmora</B>:</FONT> (Doppelklick übernimmt)";
 
@@ -62,7 +64,7 @@ TDeliveryExFrm::TDeliveryExFrm(TDeliveryEx& record, TKMJSONObject& order, QWidge
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 10);
-    m_header = new HtmlLabel(QString::fromUtf8(kHeader), this);
+    m_header = new HtmlLabel(QString::fromUtf8(kHeader).arg(QLatin1StringView(kAnchorOpen)), this);
     m_header->setObjectName(QStringLiteral("HLHeader"));
     m_header->setWordWrap(true);
     layout->addWidget(m_header);
@@ -152,7 +154,8 @@ void TDeliveryExFrm::load()
         }
         // Cut with an ellipsis where the label is too narrow for the value.
         const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, kValueWidth - 4);
-        label->setMarkup(QStringLiteral("<A href=\"x\">") + shown + QStringLiteral("</A>"));
+        label->setMarkup(QStringLiteral("<A href=\"%1\">").arg(QLatin1StringView(kAnchorOpen)) + shown +
+                         QStringLiteral("</A>"));
         label->setToolTip(text);
     }
     m_loaded = true;

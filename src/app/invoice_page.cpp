@@ -11,7 +11,8 @@
 #include <QResizeEvent>
 #include <cmath>
 
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
+#include "session/link_anchors.h"
 #include "ui/html_label.h"
 #include "ui/window_font.h"
 #include "writer/xml_exception.h"
@@ -39,11 +40,12 @@ const AutoLabel kAutoLabels[] = {
     {kSlotSalesOrderID, "Auftragsnummer", ": "},
 };
 
+// The header with its links %1 (refill), %2 (copy) and %3 (paste).
 const char* const kHeader =
     "Kopfdaten der Rechnung<br></b>Den Inhalt der Felder entnehmen Sie Ihrem Vertrag. <b>Leitweg-ID</b>, "
     "<b>Telefon </b>&& <b>Email </b>werden mindestens benötigt. Mit <FONT color=\"#0000FF\">Auto </FONT>"
-    "können Sie die Daten aus Kalmora holen lassen, wenn das Feld leer ist. <A href=\"f\">Erweitert</A>."
-    "<br>Relevante Daten <A href=\"c\">Kopieren</A> oder <A href=\"p\">Einfügen</A>";
+    "können Sie die Daten aus Kalmora holen lassen, wenn das Feld leer ist. <A href=\"%1\">Erweitert</A>."
+    "<br>Relevante Daten <A href=\"%2\">Kopieren</A> oder <A href=\"%3\">Einfügen</A>";
 
 QLineEdit* slotEdit(int slot, QWidget* parent)
 {
@@ -73,14 +75,18 @@ InvoicePage::InvoicePage(QWidget* parent) : QWidget(parent)
 
     // Left half: header, then one row per field.
     auto* left = new QVBoxLayout;
-    header = new HtmlLabel(QString::fromUtf8(kHeader), this, true);
+    header =
+        new HtmlLabel(QString::fromUtf8(kHeader).arg(QLatin1StringView(kAnchorRefill), QLatin1StringView(kAnchorCopy),
+                                                     QLatin1StringView(kAnchorPaste)),
+                      this, true);
     header->setObjectName(QStringLiteral("HLHeader"));
     header->setWordWrap(true);
     left->addWidget(header);
 
     for (const AutoLabel& entry : kAutoLabels) {
-        auto* label = new HtmlLabel(QStringLiteral("<A href=\"hlp\">%1</A>%2<A href=\"tel\">Auto</A>")
-                                        .arg(QString::fromUtf8(entry.name), QString::fromUtf8(entry.after)),
+        auto* label = new HtmlLabel(QStringLiteral("<A href=\"%1\">%2</A>%3<A href=\"%4\">Auto</A>")
+                                        .arg(QLatin1StringView(kAnchorHelp), QString::fromUtf8(entry.name),
+                                             QString::fromUtf8(entry.after), QLatin1StringView(kAnchorSourceMenu)),
                                     this);
         label->setObjectName(QStringLiteral("HLAuto%1").arg(autoLabels.size()));
         autoLabels.append(label);
@@ -114,7 +120,7 @@ InvoicePage::InvoicePage(QWidget* parent) : QWidget(parent)
     deliverySwitch->setStyleSheet(QStringLiteral("QCheckBox{color:#0000FF}"));
     deliveryEdit = flatButton(QStringLiteral("Bearbeiten"), QStringLiteral("FDeliver"), this);
     deliveryEdit->setEnabled(false);
-    deliveryHelp = new HtmlLabel(QStringLiteral("<A href=\"hlp\">Hillfe</A>"), this);
+    deliveryHelp = new HtmlLabel(QStringLiteral("<A href=\"%1\">Hillfe</A>").arg(QLatin1StringView(kAnchorHelp)), this);
     deliveryHelp->setObjectName(QStringLiteral("HLDeliverHelp"));
     delivery->addWidget(deliverySwitch);
     delivery->addWidget(deliveryEdit);

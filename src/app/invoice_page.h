@@ -19,8 +19,8 @@ class InvoicePage : public QWidget
 public:
     explicit InvoicePage(QWidget* parent = nullptr);
 
-    HtmlLabel* header;            // "Kopfdaten der Rechnung" with the links "f", "c" and "p"
-    QList<HtmlLabel*> autoLabels; // by auto field index, links "hlp" and "tel"
+    HtmlLabel* header;            // "Kopfdaten der Rechnung" with the links kAnchorRefill, kAnchorCopy and kAnchorPaste
+    QList<HtmlLabel*> autoLabels; // by auto field index, links kAnchorHelp and kAnchorSourceMenu
     QCheckBox* deliverySwitch;    // "Lieferangaben benutzen"
     QPushButton* deliveryEdit;    // "Bearbeiten"
     HtmlLabel* deliveryHelp;      // "Hillfe"

@@ -5,6 +5,7 @@
 
 #include "app/plugin_check.h"
 #include "app/start_up.h"
+#include "common/application_title.h"
 #include "ui/window_font.h"
 
 // The editor: started by Kalmora while an order is open; reads no arguments.

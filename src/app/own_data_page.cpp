@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
 #include "ui/html_label.h"
 #include "ui/window_font.h"
 #include "writer/xml_exception.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/start_up.h"
+#include "common/application_title.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ bool checkWindowSystemPlugin()
 {
     // Tests and special starts choose another platform (offscreen); its plugin is Qt's concern.
     wchar_t platform[64] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"QT_QPA_PLATFORM", platform, static_cast<DWORD>(std::size(platform)));
+    const DWORD length =
+        ::GetEnvironmentVariableW(L"QT_QPA_PLATFORM", platform, static_cast<DWORD>(std::size(platform)));
     if (length > 0 && std::wstring(platform, length < std::size(platform) ? length : 0) != L"windows")
         return true;
     if (::GetEnvironmentVariableW(L"QT_PLUGIN_PATH", nullptr, 0) > 0 ||
@@ -46,6 +48,8 @@ bool checkWindowSystemPlugin()
                                         "\"platforms\\qwindows.dll\". Bitte das Archiv des Programms vollständig neu "
                                         "entpacken.");
     reportTestEvent(QStringLiteral("STARTFEHLER ") + text);
-    ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), L"XRechnung", MB_OK | MB_ICONERROR);
+    const QString caption = QString::fromLatin1(kApplicationTitle);
+    ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
+                  reinterpret_cast<const wchar_t*>(caption.utf16()), MB_OK | MB_ICONERROR);
     return false;
 }

@@ -15,6 +15,7 @@
 #include "common/temp_folder.h"
 #include "preview/preview_html.h"
 #include "preview/preview_pdf.h"
+#include "session/link_anchors.h"
 #include "ui/desktop_seams.h"
 #include "ui/html_label.h"
 #include "ui/message_boxes.h"
@@ -80,7 +81,7 @@ PreviewPage::PreviewPage(QWidget* parent) : QWidget(parent)
 
     connect(savePdfButton, &QPushButton::clicked, this, [this] { (void)savePdf(); });
     connect(refusal, &HtmlLabel::anchorClicked, this, [this](const QString& anchor) {
-        if (anchor == u"feld" && m_slot >= 0)
+        if (anchor == QLatin1StringView(kAnchorToField) && m_slot >= 0)
             Q_EMIT fieldRequested(m_slot);
     });
     connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
@@ -108,7 +109,7 @@ void PreviewPage::showRefusal(const QString& message, int slot)
     m_slot = slot;
     QString markup = QStringLiteral("<FONT color=\"#FF0000\">") + message.toHtmlEscaped() + QStringLiteral("</FONT>");
     if (slot >= 0)
-        markup += QStringLiteral(" <A href=\"feld\">Zum Feld</A>");
+        markup += QStringLiteral(" <A href=\"%1\">Zum Feld</A>").arg(QLatin1StringView(kAnchorToField));
     refusal->setMarkup(markup);
     refusal->show();
     savePdfButton->setEnabled(false);

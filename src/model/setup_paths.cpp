@@ -12,8 +12,8 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-// D + "XRE.Files" + separator. Kalmora reports D with a trailing backslash; one is added when the
-// folder comes without a separator.
+// The database folder + "XRE.Files" + separator. Kalmora reports the database folder with a trailing backslash;
+// one is added when the folder comes without a separator.
 std::string filesFolderText(const std::string& databaseFolder)
 {
     std::string text = databaseFolder;

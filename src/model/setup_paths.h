@@ -7,7 +7,7 @@
 // Windows-1252 text; the results are paths of the file system.
 struct SetupPaths
 {
-    static std::filesystem::path filesFolder(const std::string& databaseFolder); // D + "XRE.Files"
+    static std::filesystem::path filesFolder(const std::string& databaseFolder); // the database folder + "XRE.Files"
     static std::filesystem::path selfSetup(const std::string& databaseFolder);
     static std::filesystem::path autoFill(const std::string& databaseFolder);
     static std::filesystem::path selfEMail(const std::string& databaseFolder);

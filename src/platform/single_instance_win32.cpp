@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/application_title.h"
+
 namespace {
 
 // Class names are read up to this many characters.
@@ -40,8 +42,8 @@ public:
         if (::RegisterClassA(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             return false;
         // A top-level window (EnumWindows does not see message-only windows), never shown, without taskbar button.
-        m_window = ::CreateWindowExA(WS_EX_TOOLWINDOW, kEditorWindowClass, "XRechnung", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                     nullptr, module, this);
+        m_window = ::CreateWindowExA(WS_EX_TOOLWINDOW, kEditorWindowClass, kApplicationTitle, WS_POPUP, 0, 0, 0, 0,
+                                     nullptr, nullptr, module, this);
         return m_window != nullptr;
     }
 

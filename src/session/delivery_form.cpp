@@ -4,6 +4,7 @@
 
 #include "model/json_value.h"
 #include "model/kmjson_object.h"
+#include "session/link_anchors.h"
 #include "writer/code_tables.h"
 #include "writer/text_rules.h"
 
@@ -65,7 +66,7 @@ std::string DeliveryForm::kalmoraText(DeliveryRow row) const
 std::string DeliveryForm::kalmoraMarkup(DeliveryRow row) const
 {
     const std::string text = TrimText(kalmoraText(row));
-    return text.empty() ? std::string(kMissingMarkup) : "<A href=\"x\">" + text + "</A>";
+    return text.empty() ? std::string(kMissingMarkup) : std::string("<A href=\"") + kAnchorOpen + "\">" + text + "</A>";
 }
 
 bool DeliveryForm::adopt(DeliveryRow row, DeliveryFields& fields) const

@@ -45,7 +45,7 @@ public:
     // Kalmora's value of a row: the order's "ReferenzDate" as "dd.mm.yyyy" (empty when it is no valid date),
     // the country code of the address's "DeliverCountry" (always two letters), "DeliverTown", "DeliverZipCode".
     [[nodiscard]] std::string kalmoraText(DeliveryRow row) const;
-    // The value label of a row: the link "<A href="x">" + value + "</A>", or kMissingMarkup for an empty one.
+    // The value label of a row: the value as a link to kAnchorOpen, or kMissingMarkup for an empty one.
     [[nodiscard]] std::string kalmoraMarkup(DeliveryRow row) const;
     // Adopts Kalmora's value of a row into the fields (a date only when valid, a town or postal code only when
     // not empty); false when nothing was taken.

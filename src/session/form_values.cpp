@@ -75,14 +75,6 @@ bool isForbiddenInFolderName(unsigned char c)
 
 } // namespace
 
-bool slotHasControl(int slot)
-{
-    if (slot < 0 || slot >= static_cast<int>(kFieldSlotCount))
-        return false;
-    return !(slot >= kSlotBuyerCompany && slot <= kSlotBuyerPostalCode) && slot != kSlotDelivery &&
-           slot != kSlotAdvanceInvoices;
-}
-
 int slotOfAutoField(int autoFieldIndex)
 {
     if (autoFieldIndex < 0 || autoFieldIndex >= kAutoFieldCount)

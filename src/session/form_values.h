@@ -16,17 +16,16 @@ class TAutoFillSetup;
 // and its controls. All text is Windows-1252.
 struct FormValues
 {
-    std::array<std::string, kFieldSlotCount> slots; // the text of each slot's control (unused for 7-10, 28, 29)
-    std::string taxExemption;                       // the selected item of the tax exemption list
-    bool taxExemptionEnabled = false;               // the list is enabled: no position carries tax
-    bool mail = false;                              // the "Email" tick
-    bool enabledDeliver = false;                    // the "Lieferangaben benutzen" tick
-    std::vector<std::string> attachments;           // the attachment list, one file or link file name each
-    std::string notes;                              // the notes field, lines joined by CR LF
+    std::array<std::string, kFieldSlotCount>
+        slots;                            // the text of each slot's control (unused where kSlotControls has none)
+    std::string taxExemption;             // the selected item of the tax exemption list
+    bool taxExemptionEnabled = false;     // the list is enabled: no position carries tax
+    bool mail = false;                    // the "Email" tick
+    bool enabledDeliver = false;          // the "Lieferangaben benutzen" tick
+    std::vector<std::string> attachments; // the attachment list, one file or link file name each
+    std::string notes;                    // the notes field, lines joined by CR LF
 };
 
-// Whether a field slot has a control in the editor window (all but 7-10, 28 and 29).
-[[nodiscard]] bool slotHasControl(int slot);
 // The field slot of an auto field index 0-10 (0 seller identification, 1 invoice period, 2 order reference,
 // 3 award reference, 4 contract reference, 5 project reference, 6 Leitweg-ID, 7 customer telephone,
 // 8 customer e-mail, 9 customer VAT identifier, 10 sales order number); -1 outside 0-10.

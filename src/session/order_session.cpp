@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "billing/billing_query.h"
+#include "common/application_title.h"
 #include "common/date_value.h"
 #include "common/error.h"
 #include "common/file_routines.h"
@@ -18,6 +19,7 @@
 #include "model/setup_paths.h"
 #include "platform/instance_names.h"
 #include "session/answered_file.h"
+#include "session/link_anchors.h"
 #include "session/notes_lines.h"
 #include "writer/attachment_folder.h"
 #include "writer/attachments_block.h"
@@ -27,13 +29,13 @@
 #include "writer/field_validators.h"
 #include "writer/header_block.h"
 #include "writer/invoice_number.h"
+#include "writer/per_order_state.h"
 #include "writer/tax_totals.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kApplicationTitle = "XRechnung";
 constexpr const char* kFixedInstanceName = "F5765BA7-BE6E-4B20-83FB-5A11EB8404CA";
 
 bool g_sessionAlive = false;
@@ -592,7 +594,7 @@ std::string OrderSession::hintLabel() const
 
 std::string OrderSession::hintLabel(const std::string& shownName) const
 {
-    return " <b>" + shownName + " </b>| Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
+    return " <b>" + shownName + " </b>| " + kColourHint;
 }
 
 std::string OrderSession::hintOrderName() const
@@ -602,9 +604,9 @@ std::string OrderSession::hintOrderName() const
 
 std::string OrderSession::fileLabel() const
 {
-    return "Die XRechnung liegt <b>nach</b> Erzeugen hier: <A href=\"x\">" +
-           withFolderEnd(cp1252FromPath(m_invoiceFile.parent_path())) +
-           "</A> , und in der Zwischenablage. <A href=\"z\">Hinweise</A>";
+    return std::string("Die XRechnung liegt <b>nach</b> Erzeugen hier: <A href=\"") + kAnchorOpen + "\">" +
+           withFolderEnd(cp1252FromPath(m_invoiceFile.parent_path())) + "</A> , und in der Zwischenablage. <A href=\"" +
+           kAnchorClipboardHints + "\">Hinweise</A>";
 }
 
 std::string databaseFolderNameMessage(const std::string& databaseFolder)

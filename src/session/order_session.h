@@ -30,10 +30,14 @@ enum class RefillOutcome
 struct GenerateOutcome
 {
     bool ok = false;
-    std::filesystem::path invoiceFile; // F, written when ok
+    std::filesystem::path invoiceFile; // the invoice file, written when ok
     int slot = -1;                     // field slot of a rejected value; -1 for other errors
     std::string message;               // the error's message (Windows-1252) when not ok
 };
+
+// The colour hint of the editor window's header (label markup): faulty fields show red.
+inline constexpr const char* kColourHint =
+    "Felder mit Fehlern sind <FONT color=\"#FF0000\"><B>rot</B></FONT> hervorgehoben";
 
 // One field check as the window shows it: the slot, whether the slot has a check, and the check's message
 // (empty when the text was accepted or the slot has no check).
@@ -86,9 +90,9 @@ public:
 
     // Generate steps up to the hand-off: stores the form into the records and saves them (the seller's changed
     // fields onto the seller's record as it is on disk now; the writer uses that merged record), runs the
-    // writer, writes F, the records again, "kalmora/source.json", "lesen!.txt" and the temporary "xre.xml".
-    // Never raises; the form's attachment list takes what the writer kept. When the order record could not be
-    // read at the load, no file of the attachment folder is deleted.
+    // writer, writes the invoice file, the records again, "kalmora/source.json", "lesen!.txt" and the temporary
+    // "xre.xml". Never raises; the form's attachment list takes what the writer kept. When the order record could not
+    // be read at the load, no file of the attachment folder is deleted.
     GenerateOutcome generate();
     // The form into the records (not saved), then the writer, its file written to out; no settings, notes or
     // companion files are written. Refuses at once an out that is a folder, lies below a file, is the order
@@ -132,14 +136,15 @@ public:
     [[nodiscard]] TDeliveryEx& delivery() { return m_customer.Delivery; }
     [[nodiscard]] TAutoFillSetup& autoFill() { return m_autoFill; }
 
-    [[nodiscard]] const std::string& databaseFolder() const { return m_database; } // D, with its folder end
+    [[nodiscard]] const std::string& databaseFolder() const { return m_database; } // with its folder end
     [[nodiscard]] const std::filesystem::path& orderFile() const { return m_orderFile; }
     [[nodiscard]] const std::filesystem::path& workFolder() const { return m_workFolder; }
-    [[nodiscard]] const std::filesystem::path& orderFolder() const { return m_orderFolder; }   // P
+    [[nodiscard]] const std::filesystem::path& orderFolder() const { return m_orderFolder; }
     [[nodiscard]] const std::string& attachmentsFolder() const { return m_attachmentsFolder; } // with its end
-    [[nodiscard]] const std::filesystem::path& invoiceFile() const { return m_invoiceFile; }   // F
+    [[nodiscard]] const std::filesystem::path& invoiceFile() const { return m_invoiceFile; }
     [[nodiscard]] const std::filesystem::path& notesFile() const { return m_notesFile; }
-    // The window caption "XRechnung Datenbank: " + D, the hint label and the file label (label markup).
+    // The window caption "XRechnung Datenbank: " + the database folder, the hint label and the file label (label
+    // markup).
     [[nodiscard]] std::string caption() const;
     [[nodiscard]] std::string hintLabel() const;
     // The same hint with shownName in place of the order's display name (a window shortens it to fit).

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 // A label that shows the system's label markup. A click on a link whose target contains "://" or "mailto:"
-// opens it through the shell; any other target (the system's anchor names such as "x", "c", "hlp") is
+// opens it through the shell; any other target (the anchor names of session/link_anchors.h) is
 // reported by anchorClicked for the window to decide.
 class HtmlLabel : public QLabel
 {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <deque>
 
+#include "common/application_title.h"
 #include "ui/dim_overlay.h"
 #include "ui/question_dialog.h"
 #include "ui/window_font.h"

@@ -7,7 +7,8 @@ class QDialog;
 class QWidget;
 
 // The system's message and question boxes. Texts are label markup, bold unless they switch it off with
-// "</b>"; the caption is "XRechnung". Each box darkens the window beneath it while it is open.
+// "</b>"; the caption is the application title (kApplicationTitle). Each box darkens the window beneath it while it is
+// open.
 
 // A message with the one button "Weiter"; error shows the red cross, else the information sign. CR LF
 // (and a lone LF) in text is a line break.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "common/application_title.h"
 #include "common/box_text.h"
 #include "ui/dialog_look.h"
 #include "ui/html_label.h"

@@ -2,6 +2,7 @@
 
 #include "writer/header_block.h"
 #include "writer/invoice_number.h"
+#include "writer/per_order_state.h"
 #include "writer/text_rules.h"
 
 namespace {
@@ -26,8 +27,7 @@ std::string referenceBlock(const std::string& number, const std::string& isoDate
 
 std::vector<BillingRow>& billingTable()
 {
-    static std::vector<BillingRow> table;
-    return table;
+    return perOrderState().billingRows;
 }
 
 std::string billedInvoiceNumber(const std::string& invoiceNumber)
@@ -35,8 +35,7 @@ std::string billedInvoiceNumber(const std::string& invoiceNumber)
     return invoiceNumberWithoutPrefix(invoiceNumber);
 }
 
-void appendBillingReferences(XmlLines& lines, TKMJSONObject& /*order*/,
-                             std::string& billedInvoiceNumbers)
+void appendBillingReferences(XmlLines& lines, TKMJSONObject& /*order*/, std::string& billedInvoiceNumbers)
 {
     billedInvoiceNumbers.clear();
     std::string collected;

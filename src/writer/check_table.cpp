@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "writer/field_validators.h"
+#include "writer/per_order_state.h"
 #include "writer/xml_exception.h"
 
 namespace {
@@ -34,8 +35,7 @@ private:
 
 TXMLExceptionCheckTable& XMLExceptionChecks()
 {
-    static TXMLExceptionCheckTable table = standardXMLExceptionChecks();
-    return table;
+    return perOrderState().checks;
 }
 
 void resetXMLExceptionChecks()

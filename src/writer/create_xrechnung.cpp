@@ -134,12 +134,3 @@ std::string InvoiceFileName(const TKMJSONObject& order)
             c = '-';
     return SafeFileName(cp1252LowerCase(name));
 }
-
-void resetPerOrderState()
-{
-    ResetCurrentOrderDocument();
-    resetXMLExceptionChecks();
-    billingTable().clear();
-    InvoiceNumberPrefixLength().clear();
-    AdvancePayment() = TAdvancePayment{};
-}

@@ -30,11 +30,6 @@ inline constexpr std::string_view kProfileID = "urn:fdc:peppol.eu:2017:poacc:bil
 bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& customer, XmlLines& lines,
                      const std::string& attachmentFolder, AttachmentTidy tidy = AttachmentTidy::DeleteUnlisted);
 
-// Puts the process-wide state of one order back to that of a fresh process: the current order document, the
-// check table, the billing table with the invoice number's prefix length, and the advance-payment record. Every
-// per-order state that the writer or the order document gains is reset here.
-void resetPerOrderState();
-
 // Rebuilds Windows-1252 entries (which may hold CR LF, lone CR or lone LF) as UTF-8 entries of exactly
 // one physical line each, as if all entries were joined with CR LF after each and split again.
 void ConvertLinesToUtf8(XmlLines& lines);

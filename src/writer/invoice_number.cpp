@@ -2,12 +2,12 @@
 
 #include <charconv>
 
+#include "writer/per_order_state.h"
 #include "writer/text_rules.h"
 
 std::string& InvoiceNumberPrefixLength()
 {
-    static std::string prefixLength;
-    return prefixLength;
+    return perOrderState().invoiceNumberPrefixLength;
 }
 
 int invoiceNumberPrefixCount()

@@ -11,6 +11,7 @@
 #include "model/kmjson_object.h"
 #include "writer/code_tables.h"
 #include "writer/invoice_lines.h"
+#include "writer/per_order_state.h"
 #include "writer/text_rules.h"
 #include "writer/xml_exception.h"
 
@@ -178,8 +179,7 @@ long double roundHalfEven(long double value)
 
 TAdvancePayment& AdvancePayment()
 {
-    static TAdvancePayment advance;
-    return advance;
+    return perOrderState().advancePayment;
 }
 
 std::string InvoiceTypeCode(const std::string& printName)

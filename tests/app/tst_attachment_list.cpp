@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/attachment_list.h"
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
 #include "app/url_setup.h"
 #include "common/folder_end.h"
 #include "common/user_mode_ini.h"

@@ -9,10 +9,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "app/field_slots.h"
 #include "app/record_clipboard.h"
+#include "app/slot_controls.h"
 #include "editor_fixture.h"
 #include "session/form_values.h"
+#include "session/slot_table.h"
 #include "support/label_ink.h"
 #include "support/qt_screenshot.h"
 #include "ui/html_label.h"

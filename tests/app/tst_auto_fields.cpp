@@ -10,9 +10,9 @@
 #include <iterator>
 
 #include "app/auto_fields.h"
-#include "app/field_slots.h"
 #include "app/help_bubble.h"
 #include "app/invoice_page.h"
+#include "app/slot_controls.h"
 #include "editor_fixture.h"
 #include "model/settings.h"
 #include "model/setup_paths.h"

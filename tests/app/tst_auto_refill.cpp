@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/field_slots.h"
 #include "app/invoice_page.h"
+#include "app/slot_controls.h"
 #include "editor_fixture.h"
 #include "hostlink/host_commands.h"
 #include "integration/sim_process.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
 #include "common/file_routines.h"
 #include "editor_fixture.h"
 #include "model/settings.h"

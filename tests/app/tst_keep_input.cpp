@@ -5,8 +5,8 @@
 #include <fstream>
 #include <utility>
 
-#include "app/field_slots.h"
 #include "app/record_clipboard.h"
+#include "app/slot_controls.h"
 #include "app/stop_request_service.h"
 #include "editor_fixture.h"
 #include "model/settings.h"

@@ -15,13 +15,13 @@
 #include <map>
 #include <sstream>
 
-#include "app/field_slots.h"
 #include "app/preview_page.h"
+#include "app/slot_controls.h"
 #include "common/temp_folder.h"
 #include "editor_fixture.h"
 #include "preview/preview_reader.h"
 #include "ui/html_label.h"
-#include "writer/field_slots.h"
+#include "writer/slot_numbers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QLineEdit>
 #include <csignal>
 
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
 #include "app/stop_request_service.h"
 #include "editor_fixture.h"
 #include "platform/stop_request.h"

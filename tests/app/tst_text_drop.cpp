@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QWindow>
 
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
 #include "editor_fixture.h"
 
 // Text dropped on the editor's edits: the window delivers it as the platform's drag and drop does, the

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
-#include "app/field_slots.h"
 #include "app/invoice_page.h"
+#include "app/slot_controls.h"
 #include "editor_fixture.h"
 #include "ui/html_label.h"
 #include "ui/text_menu.h"

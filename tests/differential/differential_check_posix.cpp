@@ -22,6 +22,7 @@
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
+#include "differential/order_files.h"
 #include "differential/order_generator.h"
 #include "session/order_session.h"
 #include "support/conformance_kit.h"

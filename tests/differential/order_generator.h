@@ -1,20 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-// A deliberate fault in a generated order, with the start of the message the system must refuse it with.
-struct InjectedFault
-{
-    const char* name;
-    std::string message; // Windows-1252
-};
-
-// The faults the generator can inject, one at most per order.
-[[nodiscard]] const std::vector<InjectedFault>& injectedFaults();
 
 // One file of an order's attachment folder.
 struct AttachmentFile
@@ -61,7 +50,3 @@ private:
     std::uint64_t m_seed;
     GeneratorSwitches m_switches;
 };
-
-// Writes the database folder (settings records, attachment folder) and the order file of one order.
-void writeOrderFiles(const GeneratedOrder& order, const std::filesystem::path& database,
-                     const std::filesystem::path& orderFile);

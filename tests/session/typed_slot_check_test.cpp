@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "session/order_session.h"
-#include "writer/field_slots.h"
+#include "writer/slot_numbers.h"
 
 namespace {
 

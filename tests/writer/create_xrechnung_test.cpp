@@ -4,6 +4,7 @@
 
 #include "writer/frame_fixture.h"
 #include "writer/invoice_number.h"
+#include "writer/per_order_state.h"
 #include "writer/tax_totals.h"
 
 namespace {

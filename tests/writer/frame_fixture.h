@@ -18,6 +18,7 @@
 #include "writer/create_xrechnung.h"
 #include "writer/field_validators.h"
 #include "writer/header_block.h"
+#include "writer/per_order_state.h"
 #include "writer/xml_exception.h"
 
 // A complete, valid order with seller and customer records for the tests of the frame and its blocks.

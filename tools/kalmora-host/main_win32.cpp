@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "common/encoding.h"
-#include "common/file_replace.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
-#include "common/unique_name.h"
+#include "common/text_lines.h"
 #include "hostlink/host_commands.h"
 #include "hostlink/ipc_client.h"
 #include "hostlink/virtual_dataset.h"
 #include "platform/platform.h"
+#include "testkit/command_answer.h"
 #include "testkit/dataset_writer.h"
 #include "testkit/pipe_server.h"
 
@@ -48,20 +48,6 @@ void say(const std::string& line)
     std::cout << line << std::endl;
 }
 
-std::vector<std::string> splitParts(std::string_view text)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(kCommandSeparator, start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
-// Kalmora writes the open order into a fresh file for every request; the editor deletes it.
 std::string getJson()
 {
     fs::path source;
@@ -69,20 +55,14 @@ std::string getJson()
         const std::lock_guard lock(g_orderLock);
         source = g_orderFile;
     }
-    const auto bytes = readFileBytes(source);
-    if (!bytes)
-        return {};
-    const fs::path target = programTempFolder() / ("order-" + uniqueTempName() + ".json");
-    if (!writeNewFile(target, *bytes, NewFileAccess::OwnerOnly))
-        return {};
-    return cp1252FromPath(target);
+    return freshOrderFileCopy(source);
 }
 
 // The two statements of the load: the setup row with the invoice number prefix length ("0": none), and the
 // earlier invoices, of which this Kalmora has none.
 std::string anyQuery(std::string_view parameters)
 {
-    const std::vector<std::string> parts = splitParts(parameters);
+    const std::vector<std::string> parts = splitCommandParameters(parameters);
     if (parts.size() != 4)
         return "ANYQUERY erwartet Datenbankordner, SQL, Format und Ergebnisdatei";
     // Result files only ever go directly into the program temporary folder.
@@ -134,10 +114,7 @@ void serveClient(PipeHandle client)
         WireReadResult request = readMessage(client, true);
         if (!request.ok() || request.closingMarker)
             break;
-        const std::string command = request.message->Data().ReadString("COMMAND");
-        const std::string parameters = request.message->Data().ReadString("DATA");
-        MessagePtr reply = newMessage();
-        reply->Data().WriteString("DATA", answer(command, parameters));
+        const MessagePtr reply = answerCommandMessage(*request.message, answer);
         if (!writeMessage(client, *reply).ok())
             break;
     }
@@ -150,18 +127,9 @@ void listPipe(bool add)
     const fs::path file = discoveryFilePath();
     std::vector<std::string> lines;
     if (const auto bytes = readFileBytes(file)) {
-        std::string line;
-        for (char c : *bytes) {
-            if (c == '\n') {
-                if (!line.empty() && line != g_pipe)
-                    lines.push_back(line);
-                line.clear();
-            } else if (c != '\r') {
-                line += c;
-            }
-        }
-        if (!line.empty() && line != g_pipe)
-            lines.push_back(line);
+        for (std::string& line : splitLines(*bytes))
+            if (!line.empty() && line != g_pipe)
+                lines.push_back(std::move(line));
     }
     if (add)
         lines.push_back(g_pipe);
@@ -186,8 +154,8 @@ HANDLE startChild(const std::vector<std::wstring>& command)
     PROCESS_INFORMATION process{};
     // Wine now and then fails a start with ERROR_INTERNAL_ERROR (1359) that succeeds when tried again.
     for (int attempt = 1;; ++attempt) {
-        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                             &startup, &process))
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                             &process))
             break;
         const DWORD error = ::GetLastError();
         if (error != ERROR_INTERNAL_ERROR || attempt == 3) {

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/file_routines.h"
+#include "common/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -61,13 +62,10 @@ bool writeLines(const fs::path& discoveryFile, const std::vector<std::string>& l
 std::vector<std::string> readDiscoveryLines(const fs::path& discoveryFile)
 {
     std::vector<std::string> lines;
-    std::ifstream in(discoveryFile, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
+    if (const auto bytes = readFileBytes(discoveryFile)) {
+        for (std::string& line : splitLines(*bytes))
+            if (!line.empty())
+                lines.push_back(std::move(line));
     }
     return lines;
 }

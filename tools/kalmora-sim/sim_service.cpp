@@ -7,28 +7,13 @@
 #include "common/file_replace.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
-#include "common/unique_name.h"
 #include "hostlink/host_commands.h"
 #include "sim_files.h"
+#include "testkit/command_answer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string_view> splitParameters(std::string_view text)
-{
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(kCommandSeparator, start);
-        if (end == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
 
 bool sameFolder(const fs::path& a, const fs::path& b)
 {
@@ -74,29 +59,19 @@ std::string SimService::answer(std::string_view command, std::string_view parame
 
 MessagePtr SimService::answerMessage(IMessageData& request)
 {
-    const std::string command = request.Data().ReadString("COMMAND");
-    const std::string parameters = request.Data().ReadString("DATA");
-    MessagePtr reply = newMessage();
-    reply->Data().WriteString("DATA", answer(command, parameters));
-    return reply;
+    return answerCommandMessage(request, [this](const std::string& command, const std::string& parameters) {
+        return answer(command, parameters);
+    });
 }
 
 std::string SimService::getJson()
 {
-    // Kalmora writes the open order into a fresh file for every request; the companion deletes it.
-    const fs::path source = simOrderFile(m_databaseFolder, m_openOrderId.load());
-    const auto bytes = readFileBytes(source);
-    if (!bytes)
-        return {};
-    const fs::path target = programTempFolder() / ("order-" + uniqueTempName() + ".json");
-    if (!writeNewFile(target, *bytes, NewFileAccess::OwnerOnly))
-        return {};
-    return cp1252FromPath(target);
+    return freshOrderFileCopy(simOrderFile(m_databaseFolder, m_openOrderId.load()));
 }
 
 std::string SimService::anyQuery(std::string_view parameters)
 {
-    const std::vector<std::string_view> parts = splitParameters(parameters);
+    const std::vector<std::string> parts = splitCommandParameters(parameters);
     if (parts.size() != 4)
         return "ANYQUERY erwartet Datenbankordner, SQL, Format und Ergebnisdatei";
     if (parts[2] != "vds")

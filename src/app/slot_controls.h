@@ -5,12 +5,12 @@
 class QLineEdit;
 class QWidget;
 
-// The object name of the editor control of a field slot; empty for the slots without a control (7-10,
-// 28, 29) and outside 0-30.
+// The object name of the editor control of a field slot (kSlotControls of the session); empty for the slots
+// without a control and outside 0-30.
 [[nodiscard]] QString slotControlName(int slot);
-// Whether the slot's control is a multi-line text field (the own company and contact names).
+// Whether the slot's control is a multi-line text field (see kSlotControls).
 [[nodiscard]] bool slotIsMultiLine(int slot);
-// Whether the slot's edit takes dropped text: the references, the Leitweg-ID and the buyer's contact fields.
+// Whether the slot's edit takes dropped text (see kSlotControls).
 [[nodiscard]] bool slotTakesDroppedText(int slot);
 
 // Gives a single-line edit of the window its look: bold Tahoma 12 px in a one-pixel frame.

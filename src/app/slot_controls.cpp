@@ -1,50 +1,13 @@
-#include "app/field_slots.h"
+#include "app/slot_controls.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
-#include <algorithm>
-#include <array>
-#include <iterator>
 
+#include "session/slot_table.h"
 #include "ui/window_font.h"
-#include "writer/xml_exception.h"
 
 namespace {
-
-constexpr std::array<const char*, kFieldSlotCount> kControlNames = {
-    "ESellerIdenfication",
-    "EOrderReference",
-    "EOriginatorDocumentReference",
-    "EContractDocumentReference",
-    "EProjectReference",
-    "EBuyerReference",
-    "EInvoicePeriod",
-    "",
-    "",
-    "",
-    "",
-    "ECustomerAdressTelephone",
-    "ECustomerAdressElectronicMail",
-    "ECustomerAdressCompanyID",
-    "EIBAN",
-    "EKontoName",
-    "EBIC",
-    "ESelfAdressStreetName",
-    "ESelfAdressAdditionalStreetName",
-    "ESelfAdressPostalZone",
-    "ESelfAdressCityName",
-    "ESelfAdressIdentificationCode",
-    "ESelfAdressCompanyID",
-    "ESelfAdressCompanyIDTax",
-    "ESelfAdressTelephone",
-    "ESelfAdressElectronicMail",
-    "ESelfAdressRegistrationName",
-    "ESelfAdressName",
-    "",
-    "",
-    "ESalesOrderID",
-};
 
 // The frame colour of the edits and the two looks of a field in one style sheet, set once; the look follows the
 // field's "fieldMarked" property. A changed mark restyles the field alone, where a new style sheet would also
@@ -62,23 +25,18 @@ const char* kMarkedProperty = "fieldMarked";
 
 QString slotControlName(int slot)
 {
-    if (slot < 0 || slot >= static_cast<int>(kFieldSlotCount))
-        return {};
-    return QString::fromLatin1(kControlNames[static_cast<std::size_t>(slot)]);
+    const std::string_view name = slotControlRow(slot).objectName;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 bool slotIsMultiLine(int slot)
 {
-    return slot == kSlotOwnCompanyName || slot == kSlotOwnContactName;
+    return slotControlRow(slot).multiLine;
 }
 
 bool slotTakesDroppedText(int slot)
 {
-    constexpr int kSlots[] = {kSlotSellerIdentification, kSlotOrderReference,   kSlotOriginatorReference,
-                              kSlotContractReference,    kSlotProjectReference, kSlotBuyerReference,
-                              kSlotCustomerTelephone,    kSlotCustomerEMail,    kSlotCustomerVatId,
-                              kSlotSalesOrderID};
-    return std::find(std::begin(kSlots), std::end(kSlots), slot) != std::end(kSlots);
+    return slotControlRow(slot).takesDroppedText;
 }
 
 void styleSlotEdit(QLineEdit* edit)

@@ -1,0 +1,15 @@
+#include "writer/per_order_state.h"
+
+#include "model/kmjson_object.h"
+
+PerOrderState& perOrderState()
+{
+    static PerOrderState state;
+    return state;
+}
+
+void resetPerOrderState()
+{
+    ResetCurrentOrderDocument();
+    perOrderState() = PerOrderState{};
+}
