@@ -167,7 +167,7 @@ std::size_t outputSize(const XmlLines& lines)
 
 void runWriter(benchmark::State& state, Sample& sample)
 {
-    RegisterSetupProviders([&sample] { return &sample.seller; }, [&sample] { return &sample.customer; });
+    registerSetupProviders([&sample] { return &sample.seller; }, [&sample] { return &sample.customer; });
     const std::string attachments = sample.customer.Attachments;
 
     // One counted call for the memory figures; the timed calls below count nothing.
@@ -189,7 +189,7 @@ void runWriter(benchmark::State& state, Sample& sample)
         benchmark::DoNotOptimize(lines.text().data());
     }
     report(state, outputBytes, peakBytes);
-    RegisterSetupProviders({}, {});
+    registerSetupProviders({}, {});
 }
 
 void BM_Positions(benchmark::State& state)

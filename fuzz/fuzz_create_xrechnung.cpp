@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSelfSetup seller = goodRecords().seller;
     TCustomerSetup customer = goodRecords().customer;
     resetPerOrderState();
-    RegisterSetupProviders([&] { return &seller; }, [&] { return &customer; });
+    registerSetupProviders([&] { return &seller; }, [&] { return &customer; });
 
     TKMJSONObject order;
     XmlLines lines;
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // EXMLException is an EKMError too: both are the system's refusals.
         fuzzsupport::expectMessage(error);
     }
-    RegisterSetupProviders({}, {});
+    registerSetupProviders({}, {});
     if (!written)
         return 0;
 
     for (const std::string_view line : lines)
         if (line.find_first_of("\r\n") != std::string_view::npos)
             fuzzsupport::fail("an entry of more than one physical line");
-    const std::string text = InvoiceFileText(lines);
+    const std::string text = invoiceFileText(lines);
     if (const std::string failure = fuzzsupport::XmlWellFormedCheck::check(text); !failure.empty())
         fuzzsupport::fail("the invoice is not well-formed XML: " + failure);
     // The official rules refuse every empty element: such an invoice is a failure reported as success.

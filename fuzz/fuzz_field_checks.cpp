@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzsupport::fail("a text rule exceeds its limit");
     if (CountryCode(value).size() != 2 || OwnCountryCode(value).size() != 2)
         fuzzsupport::fail("a country code that is not two letters");
-    (void)UnitCode(value);
+    (void)unitCodeOf(value);
     return 0;
 }

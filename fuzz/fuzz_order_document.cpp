@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)InstanceName(order);
     for (std::size_t i = 0; i < order.Parts()->Count(); ++i)
         read([&] { (void)order.IsPositionLine(i); });
-    read([&] { (void)InvoiceFileName(order); });
-    read([&] { (void)InvoiceNumber(order); });
-    read([&] { (void)PaymentIdText(order); });
-    read([&] { (void)PaymentTermsNoteText(order); });
+    read([&] { (void)invoiceFileName(order); });
+    read([&] { (void)invoiceNumberOf(order); });
+    read([&] { (void)paymentIdText(order); });
+    read([&] { (void)paymentTermsNoteText(order); });
     read([&] { (void)InfoLineIdList((*order.Order())["InfoLines"].AsText()); });
     return 0;
 }

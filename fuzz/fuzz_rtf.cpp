@@ -14,13 +14,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input = fuzzsupport::asText(data, size);
-    const TRtfResult rtf = ReadRtfText(input);
+    const TRtfResult rtf = readRtfText(input);
     if (rtf.offset > size)
         std::abort();
     if (rtf.status == TRtfStatus::NotRtf && rtf.text != input)
         std::abort();
-    (void)RtfToPlainText(input);
-    const std::string longText = LongTextFromBytes(input);
+    (void)rtfToPlainText(input);
+    const std::string longText = longTextFromBytes(input);
     for (std::size_t start = 0; start <= longText.size();) {
         std::size_t end = longText.find("\r\n", start);
         if (end == std::string::npos)

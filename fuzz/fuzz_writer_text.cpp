@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             start = i + 1;
         }
     const std::size_t entries = lines.size();
-    ConvertLinesToUtf8(lines);
+    convertLinesToUtf8(lines);
     if (lines.size() < entries)
         std::abort();
     const std::string utf8 = toUtf8FromCp1252(joined);

@@ -163,7 +163,7 @@ TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* 
     for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot)
         if (const QString name = slotControlName(slot); !name.isEmpty())
             m_slotControls[static_cast<std::size_t>(slot)] = findChild<QWidget*>(name);
-    for (const std::string& item : ExemptionReasonItems())
+    for (const std::string& item : exemptionReasonItems())
         m_invoicePage->taxExemption->addItem(qStringFromCp1252(item));
     pointUserSettingsAtProgramFolder();
     // The rich-text menu's copy remembers the folder of its save dialog in the user settings.

@@ -54,7 +54,7 @@ std::string DeliveryForm::kalmoraText(DeliveryRow row) const
         return date != 0 ? dateToGermanText(date) : std::string();
     }
     case DeliveryRow::Country:
-        return CountryCode(TrimText(addressText(m_order, "DeliverCountry")));
+        return CountryCode(trimText(addressText(m_order, "DeliverCountry")));
     case DeliveryRow::Town:
         return addressText(m_order, "DeliverTown");
     case DeliveryRow::ZipCode:
@@ -65,7 +65,7 @@ std::string DeliveryForm::kalmoraText(DeliveryRow row) const
 
 std::string DeliveryForm::kalmoraMarkup(DeliveryRow row) const
 {
-    const std::string text = TrimText(kalmoraText(row));
+    const std::string text = trimText(kalmoraText(row));
     return text.empty() ? std::string(kMissingMarkup) : std::string("<A href=\"") + kAnchorOpen + "\">" + text + "</A>";
 }
 
@@ -97,8 +97,8 @@ bool DeliveryForm::adopt(DeliveryRow row, DeliveryFields& fields) const
 bool DeliveryForm::close(const DeliveryFields& fields)
 {
     m_record.DeliverReferenzDate = fields.date != 0 ? dateToIsoText(dateOnly(fields.date)) : std::string();
-    m_record.DeliverCountry = TrimText(fields.country).empty() ? std::string() : CountryCode(TrimText(fields.country));
-    m_record.DeliverTown = TrimText(fields.town);
-    m_record.DeliverZipCode = TrimText(fields.zipCode);
+    m_record.DeliverCountry = trimText(fields.country).empty() ? std::string() : CountryCode(trimText(fields.country));
+    m_record.DeliverTown = trimText(fields.town);
+    m_record.DeliverZipCode = trimText(fields.zipCode);
     return DeliveryFillState(m_record) != 2;
 }

@@ -84,7 +84,7 @@ int slotOfAutoField(int autoFieldIndex)
 
 std::string exemptionItemFor(std::string_view tax0CodeId)
 {
-    const std::vector<std::string> items = ExemptionReasonItems();
+    const std::vector<std::string> items = exemptionReasonItems();
     const std::string wanted = cp1252LowerCase(tax0CodeId);
     for (const std::string& item : items) {
         if (cp1252LowerCase(item) == wanted)
@@ -95,7 +95,7 @@ std::string exemptionItemFor(std::string_view tax0CodeId)
 
 bool taxExemptionApplies(const TKMJSONObject& order)
 {
-    return order.IsValid() && ExemptionChoice(order, "").Active != 0;
+    return order.IsValid() && exemptionChoice(order, "").Active != 0;
 }
 
 void fillFormFromRecord(const TCustomerSetup& record, const TKMJSONObject& order, FormValues& form)

@@ -175,12 +175,12 @@ OrderSession::OrderSession()
         throw std::logic_error("OrderSession: only one session at a time");
     g_sessionAlive = true;
     resetPerOrderState();
-    RegisterSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
+    registerSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
 }
 
 OrderSession::~OrderSession()
 {
-    RegisterSetupProviders({}, {});
+    registerSetupProviders({}, {});
     if (m_ownsOrderFile)
         deleteAnsweredFile(m_orderFile, false);
     resetPerOrderState();
@@ -281,7 +281,7 @@ void OrderSession::deriveFromOrder()
 {
     // The file name carries the print name, number and address; Kalmora may have changed them since the last
     // load (a renumbered order), and the folder stays the order's own by its "ID".
-    m_invoiceFile = m_orderFolder / pathFromCp1252(InvoiceFileName(order()));
+    m_invoiceFile = m_orderFolder / pathFromCp1252(invoiceFileName(order()));
     m_form.taxExemptionEnabled = taxExemptionApplies(order());
 }
 

@@ -209,7 +209,7 @@ bool CreateUrlFile(const std::string& link, std::string& path, const std::string
             continue;
         cleaned += c;
     }
-    cleaned = TrimText(cleaned);
+    cleaned = trimText(cleaned);
 
     std::string fileName = cleaned + ".url";
     std::error_code error;

@@ -97,7 +97,7 @@ std::string UrlEncode(std::string_view text)
     return result;
 }
 
-std::string Base64Encode(std::string_view bytes)
+std::string base64Encode(std::string_view bytes)
 {
     std::string out;
     appendBase64(out, bytes);
@@ -120,7 +120,7 @@ std::vector<std::string> AssignAttachmentIds(const std::vector<std::string>& pat
     return ids;
 }
 
-void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
+void appendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
                             AttachmentTidy tidy)
 {
     SyncAttachmentFolder(attachmentList, attachmentFolder, tidy);

@@ -21,7 +21,7 @@ inline constexpr int kFirstLinkCounter = 10000;
 // Percent-encodes blanks, "#", "%", "*", "+", "<", ">" and every byte below 32 or above 127.
 [[nodiscard]] std::string UrlEncode(std::string_view text);
 // RFC 2045 base64 of the bytes in one line, "=" as fill character.
-[[nodiscard]] std::string Base64Encode(std::string_view bytes);
+[[nodiscard]] std::string base64Encode(std::string_view bytes);
 
 // The document identifier of every path: its safe, escaped file name, numbered "n." when an earlier
 // entry already has it (letter case ignored).
@@ -31,5 +31,5 @@ inline constexpr int kFirstLinkCounter = 10000;
 // entry as a single entry of lines (nothing when there is none). Raises EKMError "Zuviele Anhänge,oder
 // die Gesamtgröße überschreitet 20 MB" beyond the limits, and EKMError when a file cannot be read. The tidy
 // deletes unlisted files only with AttachmentTidy::DeleteUnlisted.
-void AppendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
+void appendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
                             AttachmentTidy tidy = AttachmentTidy::DeleteUnlisted);

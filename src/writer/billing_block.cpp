@@ -53,7 +53,7 @@ void appendBillingReferences(XmlLines& lines, TKMJSONObject& /*order*/, std::str
         collected += separator + referenceBlock(number, isoDate);
         separator = kCrLf;
     }
-    billedInvoiceNumbers = ShortenText(TrimText(billedInvoiceNumbers), kBilledNumbersLimit);
+    billedInvoiceNumbers = ShortenText(trimText(billedInvoiceNumbers), kBilledNumbersLimit);
     if (!collected.empty())
         lines.push_back(collected);
 }

@@ -328,7 +328,7 @@ std::string finishCountryCode(const std::string& found)
 {
     const std::string upper = cp1252UpperCase(found).substr(0, 2);
     std::string code;
-    for (char c : TrimText(upper)) {
+    for (char c : trimText(upper)) {
         if (c != ' ')
             code += c;
     }
@@ -369,7 +369,7 @@ const TCountryRow* findEqualName(std::string_view name, bool ownCountries)
 
 } // namespace
 
-std::string UnitCode(std::string_view unitName)
+std::string unitCodeOf(std::string_view unitName)
 {
     for (std::string_view row : kUnitCodes) {
         const std::size_t blank = row.find(' ');
@@ -431,7 +431,7 @@ const std::array<TTaxCode, kTaxCodeCount>& TaxCodes()
     return rows;
 }
 
-std::vector<std::string> ExemptionReasonItems()
+std::vector<std::string> exemptionReasonItems()
 {
     std::vector<std::string> items;
     for (const TTaxCode& row : TaxCodes())
@@ -439,7 +439,7 @@ std::vector<std::string> ExemptionReasonItems()
     return items;
 }
 
-TTaxCode ExemptionChoice(const TKMJSONObject& order, std::string_view tax0CodeId)
+TTaxCode exemptionChoice(const TKMJSONObject& order, std::string_view tax0CodeId)
 {
     TTaxCode choice;
     if (const TJSONValue* parts = order.Parts()) {

@@ -12,7 +12,7 @@ class TKMJSONObject;
 // Fixed tables that map Kalmora's German texts to the codes of an XRechnung. All text is Windows-1252.
 
 // The UN/ECE Recommendation 20/21 unit code of a unit name (letter case ignored), "C62" when unknown.
-[[nodiscard]] std::string UnitCode(std::string_view unitName);
+[[nodiscard]] std::string unitCodeOf(std::string_view unitName);
 
 // One row of the country table: a German name and its two-letter code.
 struct TCountryRow
@@ -47,8 +47,8 @@ inline constexpr std::size_t kTaxCodeCount = 2;
 // The exemption reasons the user can choose: 0 reverse charge "AE", 1 intra-community supply "K".
 [[nodiscard]] const std::array<TTaxCode, kTaxCodeCount>& TaxCodes();
 // The items of the editor's selection list: Reason + " [" + Code + "]" per row of TaxCodes().
-[[nodiscard]] std::vector<std::string> ExemptionReasonItems();
+[[nodiscard]] std::vector<std::string> exemptionReasonItems();
 // The choice of a run: "Z" (nothing required) when any position line has an absolute "TaxRate" above
 // 0.1; otherwise the last row of TaxCodes() whose "[Code]" occurs in tax0CodeId, row 0 when none does,
 // with Active set. Raises EJSONError only for an order document whose "Parts" is broken.
-[[nodiscard]] TTaxCode ExemptionChoice(const TKMJSONObject& order, std::string_view tax0CodeId);
+[[nodiscard]] TTaxCode exemptionChoice(const TKMJSONObject& order, std::string_view tax0CodeId);

@@ -44,78 +44,78 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     // "NettoPrices" must say so as well, or gross totals would be booked as net ones.
     if (!order.Document()["NettoPrices"].AsBoolean() || !(*order.Order())["NettoPrices"].AsBoolean())
         throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
-    CheckHasPositionLines(order);
+    checkHasPositionLines(order);
 
     // About forty lines of some thirty bytes per position; reserving them spares the list its growth copies.
     const std::size_t expectedLines = 256 + 40 * order.Parts()->Count();
     lines.reserve(expectedLines, 32 * expectedLines);
     appendHead(lines);
-    NormalizeParts(order);
-    const TTaxCode taxCode = ExemptionChoice(order, customer.Tax0CodeID);
+    normalizeParts(order);
+    const TTaxCode taxCode = exemptionChoice(order, customer.Tax0CodeID);
 
-    AppendInvoiceIdAndDates(lines, order);
-    AppendInvoiceTypeCode(lines, order);
-    AppendInvoiceNote(lines, order);
+    appendInvoiceIdAndDates(lines, order);
+    appendInvoiceTypeCode(lines, order);
+    appendInvoiceNote(lines, order);
     lines.push_back("<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode> ");
-    AppendBuyerReference(lines, customer);
-    AppendInvoicePeriod(lines, customer);
-    AppendOrderReference(lines, customer);
+    appendBuyerReference(lines, customer);
+    appendInvoicePeriod(lines, customer);
+    appendOrderReference(lines, customer);
     std::string billedInvoiceNumbers;
     appendBillingReferences(lines, order, billedInvoiceNumbers);
-    AppendOriginatorReference(lines, customer);
-    AppendContractReference(lines, customer);
-    AppendAttachmentBlocks(lines, customer.Attachments, attachmentFolder, tidy);
-    AppendProjectReference(lines, customer);
+    appendOriginatorReference(lines, customer);
+    appendContractReference(lines, customer);
+    appendAttachmentBlocks(lines, customer.Attachments, attachmentFolder, tidy);
+    appendProjectReference(lines, customer);
 
     lines.push_back(" <cac:AccountingSupplierParty>");
     lines.push_back(" <cac:Party>");
-    AppendSellerParty(lines, seller, customer);
+    appendSellerParty(lines, seller, customer);
     lines.push_back(" </cac:Party>");
     lines.push_back(" </cac:AccountingSupplierParty>");
 
     lines.push_back(" <cac:AccountingCustomerParty>");
     lines.push_back(" <cac:Party>");
-    AppendBuyerParty(lines, order, seller, customer, taxCode);
+    appendBuyerParty(lines, order, seller, customer, taxCode);
     lines.push_back(" </cac:Party>");
     lines.push_back(" </cac:AccountingCustomerParty>");
 
-    AppendDelivery(lines, order, customer, taxCode);
+    appendDelivery(lines, order, customer, taxCode);
 
     lines.push_back(" <cac:PaymentMeans>");
     lines.push_back("    <cbc:PaymentMeansCode>58</cbc:PaymentMeansCode>");
-    AppendPaymentId(lines, order);
+    appendPaymentId(lines, order);
     lines.push_back("  <cac:PayeeFinancialAccount>");
-    AppendPayeeAccount(lines, seller);
+    appendPayeeAccount(lines, seller);
     lines.push_back(" <cac:FinancialInstitutionBranch>");
-    AppendPayeeBranch(lines, seller);
+    appendPayeeBranch(lines, seller);
     lines.push_back(" </cac:FinancialInstitutionBranch>");
     lines.push_back(" </cac:PayeeFinancialAccount>");
     lines.push_back(" </cac:PaymentMeans>");
 
     lines.push_back(" <cac:PaymentTerms>");
-    AppendPaymentTermsNote(lines, order);
+    appendPaymentTermsNote(lines, order);
     lines.push_back(" </cac:PaymentTerms>");
 
-    AppendAdvanceAllowance(lines, order, taxCode, billedInvoiceNumbers);
-    AppendTaxTotals(lines, order, taxCode);
-    AppendInvoiceLines(lines, order, taxCode);
+    appendAdvanceAllowance(lines, order, taxCode, billedInvoiceNumbers);
+    appendTaxTotals(lines, order, taxCode);
+    appendInvoiceLines(lines, order, taxCode);
     lines.push_back("</ns0:Invoice>");
 
-    ConvertLinesToUtf8(lines);
+    convertLinesToUtf8(lines);
     return true;
 }
 
-void ConvertLinesToUtf8(XmlLines& lines)
+void convertLinesToUtf8(XmlLines& lines)
 {
     lines.convertToUtf8();
 }
 
-std::string InvoiceFileText(const XmlLines& lines)
+std::string invoiceFileText(const XmlLines& lines)
 {
     return lines.text();
 }
 
-std::string InvoiceFileName(const TKMJSONObject& order)
+std::string invoiceFileName(const TKMJSONObject& order)
 {
     if (!order.IsValid())
         throw EKMError("KMJSONObject.KMJSONValid: false");
@@ -128,7 +128,7 @@ std::string InvoiceFileName(const TKMJSONObject& order)
             continue;
         cleaned += c;
     }
-    std::string name = "xrechnung-" + TrimText(cleaned) + ".xml";
+    std::string name = "xrechnung-" + trimText(cleaned) + ".xml";
     for (auto& c : name)
         if (c == ' ')
             c = '-';

@@ -32,12 +32,12 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
 
 // Rebuilds Windows-1252 entries (which may hold CR LF, lone CR or lone LF) as UTF-8 entries of exactly
 // one physical line each, as if all entries were joined with CR LF after each and split again.
-void ConvertLinesToUtf8(XmlLines& lines);
+void convertLinesToUtf8(XmlLines& lines);
 
 // The text of the invoice file: every line followed by CR LF.
-[[nodiscard]] std::string InvoiceFileText(const XmlLines& lines);
+[[nodiscard]] std::string invoiceFileText(const XmlLines& lines);
 
 // The name of the order's invoice file: "xrechnung-" + "PrintName", "PrintUID" and "adresssmart" joined by
 // blanks, without control and path characters, blanks made "-", lower case, ".xml", and every character
 // other than a-z, A-Z, 0-9, ".", "_", "-" made "-". Raises EJSONError for an invalid order document.
-[[nodiscard]] std::string InvoiceFileName(const TKMJSONObject& order);
+[[nodiscard]] std::string invoiceFileName(const TKMJSONObject& order);

@@ -99,7 +99,7 @@ void align(TDecimal& a, TDecimal& b)
 
 } // namespace
 
-std::optional<TDecimal> DecimalOf(long double value)
+std::optional<TDecimal> decimalOf(long double value)
 {
     // Not-a-number fails the comparison; extended values beyond the range of a double count as infinite.
     if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<double>::max())))
@@ -125,13 +125,13 @@ std::optional<TDecimal> DecimalOf(long double value)
         result.Units *= powerOfTen(-result.Decimals);
         result.Decimals = 0;
     }
-    result = RoundedDecimal(result, kMaxDecimals);
+    result = roundedDecimal(result, kMaxDecimals);
     if (value < 0)
         result.Units = -result.Units;
     return result;
 }
 
-TDecimal RoundedDecimal(TDecimal value, int decimals)
+TDecimal roundedDecimal(TDecimal value, int decimals)
 {
     if (value.Decimals <= decimals)
         return withoutTrailingZeros(value);
@@ -153,7 +153,7 @@ TDecimal RoundedDecimal(TDecimal value, int decimals)
     return withoutTrailingZeros({value.Units < 0 ? -kept : kept, decimals});
 }
 
-TDecimal DecimalProduct(TDecimal a, TDecimal b)
+TDecimal decimalProduct(TDecimal a, TDecimal b)
 {
     TDecimal result;
     if (__builtin_mul_overflow(a.Units, b.Units, &result.Units))
@@ -162,7 +162,7 @@ TDecimal DecimalProduct(TDecimal a, TDecimal b)
     return withoutTrailingZeros(result);
 }
 
-TDecimal DecimalDifference(TDecimal a, TDecimal b)
+TDecimal decimalDifference(TDecimal a, TDecimal b)
 {
     align(a, b);
     TDecimal result;
@@ -172,7 +172,7 @@ TDecimal DecimalDifference(TDecimal a, TDecimal b)
     return withoutTrailingZeros(result);
 }
 
-int IntegerDigits(TDecimal value)
+int integerDigitsOf(TDecimal value)
 {
     if (value.Decimals > kMaxPower)
         return 0;
@@ -185,7 +185,7 @@ int IntegerDigits(TDecimal value)
     return digits;
 }
 
-std::string DecimalText(TDecimal value)
+std::string decimalText(TDecimal value)
 {
     value = withoutTrailingZeros(value);
     std::string digits;

@@ -21,15 +21,15 @@ constexpr int kMaxDecimals = 15;
 // The decimal a Kalmora number stands for: its shortest form of at most 15 significant digits (what
 // the number holds), rounded to at most kMaxDecimals decimals, trailing zeros dropped. std::nullopt for
 // a value that is not finite or has more than kMaxIntegerDigits integer digits.
-[[nodiscard]] std::optional<TDecimal> DecimalOf(long double value);
+[[nodiscard]] std::optional<TDecimal> decimalOf(long double value);
 // The value rounded half away from zero to at most decimals decimals, trailing zeros dropped.
-[[nodiscard]] TDecimal RoundedDecimal(TDecimal value, int decimals);
+[[nodiscard]] TDecimal roundedDecimal(TDecimal value, int decimals);
 // Exact product and difference. Raise EKMError "Betrag zu groß für eine XRechnung: ..." when the
 // result does not fit.
-[[nodiscard]] TDecimal DecimalProduct(TDecimal a, TDecimal b);
-[[nodiscard]] TDecimal DecimalDifference(TDecimal a, TDecimal b);
+[[nodiscard]] TDecimal decimalProduct(TDecimal a, TDecimal b);
+[[nodiscard]] TDecimal decimalDifference(TDecimal a, TDecimal b);
 // The number of integer digits of the magnitude (0 below 1).
-[[nodiscard]] int IntegerDigits(TDecimal value);
+[[nodiscard]] int integerDigitsOf(TDecimal value);
 // At least two decimals and as many more as the value has, a point as separator, a leading minus sign
 // for a negative value that is not zero ("2.00", "0.333", "-6.9125").
-[[nodiscard]] std::string DecimalText(TDecimal value);
+[[nodiscard]] std::string decimalText(TDecimal value);

@@ -95,7 +95,7 @@ bool hasVatPrefix(std::string_view id)
 
 std::string trimmedSetting(const std::string& text)
 {
-    return TrimText(text);
+    return trimText(text);
 }
 
 bool sellerHasVatId()
@@ -246,7 +246,7 @@ bool parseSmallNumber(std::string_view digits, int& value)
 
 } // namespace
 
-void RegisterSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer)
+void registerSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer)
 {
     sellerProvider() = std::move(seller);
     customerProvider() = std::move(customer);
@@ -264,13 +264,13 @@ TCustomerSetup* CustomerSetupProvider()
 
 bool CheckTrimmed(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(value);
+    cleaned = trimText(value);
     return true;
 }
 
 bool CheckNotEmpty(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(value);
+    cleaned = trimText(value);
     // A text of nothing but what the file cannot carry (the page-break marker, forbidden control characters)
     // would be written as an empty element: it counts as missing.
     return !XMLText(cleaned).empty();
@@ -278,19 +278,19 @@ bool CheckNotEmpty(const std::string& value, std::string& cleaned)
 
 bool CheckPostalCode(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(value);
+    cleaned = trimText(value);
     return cleaned.size() > 3 && !XMLText(cleaned).empty();
 }
 
 bool CheckOwnCountry(const std::string& value, std::string& cleaned)
 {
-    cleaned = OwnCountryCode(TrimText(value));
+    cleaned = OwnCountryCode(trimText(value));
     return cleaned.size() == 2;
 }
 
 bool VatIdFormat(const std::string& value, std::string& cleaned)
 {
-    cleaned = asciiUpperCase(TrimText(value));
+    cleaned = asciiUpperCase(trimText(value));
     if (cleaned.starts_with("DE"))
         return cleaned.size() == 11;
     // The official rules refuse a VAT identifier whose first two letters name no country, so an
@@ -325,7 +325,7 @@ std::string ownVatIdRejection(const std::string& value)
 
 bool CheckTaxNumber(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(value);
+    cleaned = trimText(value);
     return !cleaned.empty() || sellerHasVatId();
 }
 
@@ -336,13 +336,13 @@ std::string taxNumberRejection()
 
 bool CheckSellerIdentification(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(value);
+    cleaned = trimText(value);
     return !cleaned.empty() || sellerHasVatId();
 }
 
 bool CheckLeitwegId(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(value);
+    cleaned = trimText(value);
     const std::string& id = cleaned;
     // Without a body in front of the separator and the check digits there is nothing to check; the bare
     // text "98" would otherwise pass, as 98 is the check number of an empty body.
@@ -361,7 +361,7 @@ bool CheckLeitwegId(const std::string& value, std::string& cleaned)
 
 bool CheckIBAN(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(withoutBlanks(cp1252UpperCase(value)));
+    cleaned = trimText(withoutBlanks(cp1252UpperCase(value)));
     if (cleaned.size() > 34 || cleaned.size() < 4)
         return false;
     // The form of every IBAN: country code, two check digits, then letters and digits only.
@@ -378,7 +378,7 @@ bool CheckIBAN(const std::string& value, std::string& cleaned)
 
 bool CheckBIC(const std::string& value, std::string& cleaned)
 {
-    cleaned = TrimText(withoutBlanks(cp1252UpperCase(value)));
+    cleaned = trimText(withoutBlanks(cp1252UpperCase(value)));
     if (cleaned.size() != 8 && cleaned.size() != 11)
         return false;
     for (char c : cleaned) {
@@ -414,7 +414,7 @@ bool CheckPhone(const std::string& value, std::string& cleaned)
     return false;
 }
 
-TDateTime ReadPeriodDate(std::string_view part)
+TDateTime readPeriodDate(std::string_view part)
 {
     std::string pointed;
     for (char c : part) {
@@ -464,10 +464,10 @@ TDateTime ReadPeriodDate(std::string_view part)
     return encodeDateTime(year, month, day);
 }
 
-TInvoicePeriod ReadInvoicePeriod(std::string_view text)
+TInvoicePeriod readInvoicePeriod(std::string_view text)
 {
     std::string reduced;
-    for (char c : TrimText(text)) {
+    for (char c : trimText(text)) {
         if (c == ' ' && !reduced.empty() && reduced.back() == ' ')
             continue;
         reduced += c;
@@ -482,8 +482,8 @@ TInvoicePeriod ReadInvoicePeriod(std::string_view text)
     const std::string_view first = std::string_view(reduced).substr(0, blank);
     const std::string_view second =
         blank == std::string::npos ? std::string_view() : std::string_view(reduced).substr(blank + 1, 100);
-    const TDateTime firstDate = ReadPeriodDate(first);
-    const TDateTime secondDate = second.empty() ? 0 : ReadPeriodDate(second);
+    const TDateTime firstDate = readPeriodDate(first);
+    const TDateTime secondDate = second.empty() ? 0 : readPeriodDate(second);
     if (firstDate != 0 && secondDate != 0) {
         period.Start = firstDate;
         period.End = secondDate;
@@ -497,7 +497,7 @@ TInvoicePeriod ReadInvoicePeriod(std::string_view text)
 
 bool CheckInvoicePeriod(const std::string& value, std::string& cleaned)
 {
-    const TInvoicePeriod period = ReadInvoicePeriod(value);
+    const TInvoicePeriod period = readInvoicePeriod(value);
     cleaned.clear();
     if (period.Start != 0)
         cleaned = dateToGermanText(period.Start);

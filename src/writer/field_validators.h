@@ -69,14 +69,14 @@ struct TInvoicePeriod
 // Reads a period text of one or two dates (day.month.year; "-", ",", "/", "\" count as points; a missing
 // year is the current one; a two-digit year lies within 50 years of the current one). With a single date,
 // it is the start. Never fails.
-[[nodiscard]] TInvoicePeriod ReadInvoicePeriod(std::string_view text);
+[[nodiscard]] TInvoicePeriod readInvoicePeriod(std::string_view text);
 // One date part of a period text, or 0 when it is no valid date.
-[[nodiscard]] TDateTime ReadPeriodDate(std::string_view part);
+[[nodiscard]] TDateTime readPeriodDate(std::string_view part);
 
 // The records the checks consult for the seller's other fields. The editor registers them when its
 // window is created; without a registration (or after registering empty functions) they return nullptr.
 using TSellerSetupProvider = std::function<TSelfSetup*()>;
 using TCustomerSetupProvider = std::function<TCustomerSetup*()>;
-void RegisterSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer);
+void registerSetupProviders(TSellerSetupProvider seller, TCustomerSetupProvider customer);
 [[nodiscard]] TSelfSetup* SellerSetupProvider();
 [[nodiscard]] TCustomerSetup* CustomerSetupProvider();

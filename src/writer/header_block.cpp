@@ -31,13 +31,13 @@ bool isCalendarDate(TDateTime value)
 
 TDateTime invoiceDate(TKMJSONObject& order)
 {
-    return IsoDateOf(orderText(order, "Date"));
+    return isoDateOf(orderText(order, "Date"));
 }
 
 std::string missingDateMessage(const std::string& text)
 {
     constexpr std::size_t kQuotedLimit = 40;
-    if (TrimText(text).empty())
+    if (trimText(text).empty())
         return "Der Auftrag hat kein Rechnungsdatum. Geben Sie in Kalmora ein Datum ein und speichern Sie den "
                "Auftrag.";
     return "Das Rechnungsdatum \"" + ShortenText(text, kQuotedLimit) +
@@ -57,7 +57,7 @@ void appendReference(XmlLines& lines, const std::string& value, int slot, const 
 
 } // namespace
 
-TDateTime IsoDateOf(std::string_view text)
+TDateTime isoDateOf(std::string_view text)
 {
     // A zone offset ("+01:00", "-0500") is ignored like the "Z" designator: the invoice wants the day
     // that Kalmora wrote.
@@ -69,14 +69,14 @@ TDateTime IsoDateOf(std::string_view text)
     return isoTextToDate(text);
 }
 
-std::string InvoiceNumber(TKMJSONObject& order)
+std::string invoiceNumberOf(TKMJSONObject& order)
 {
     return invoiceNumberWithoutPrefix(orderText(order, "UID"));
 }
 
-void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
+void appendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
 {
-    const std::string number = InvoiceNumber(order);
+    const std::string number = invoiceNumberOf(order);
     // The official rules refuse an invoice without a number (an empty "UID", or one of blanks only).
     if (number.empty())
         throw EKMError("Die Rechnungsnummer fehlt.");
@@ -100,25 +100,25 @@ void AppendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
     lines.push_back("   <cbc:DueDate>" + dateToXmlText(due) + "</cbc:DueDate>");
 }
 
-void AppendInvoiceNote(XmlLines& lines, TKMJSONObject& order)
+void appendInvoiceNote(XmlLines& lines, TKMJSONObject& order)
 {
-    const std::string header = RtfToPlainText(orderText(order, "HeaderText"));
-    const std::string footer = RtfToPlainText(orderText(order, "FooterText"));
+    const std::string header = rtfToPlainText(orderText(order, "HeaderText"));
+    const std::string footer = rtfToPlainText(orderText(order, "FooterText"));
     const std::string text = XMLTextMax(header + "\r\n" + footer, kNoteLimit);
     if (!text.empty())
         lines.push_back("<cbc:Note>" + text + "</cbc:Note>");
 }
 
-void AppendBuyerReference(XmlLines& lines, const TCustomerSetup& customer)
+void appendBuyerReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     const std::string value = XMLText(CheckField(customer.BuyerReference, kSlotBuyerReference));
     lines.push_back("<cbc:BuyerReference>" + value + "</cbc:BuyerReference>");
 }
 
-void AppendInvoicePeriod(XmlLines& lines, const TCustomerSetup& customer)
+void appendInvoicePeriod(XmlLines& lines, const TCustomerSetup& customer)
 {
     const std::string cleaned = CheckField(customer.InvoicePeriod, kSlotInvoicePeriod);
-    const TInvoicePeriod period = ReadInvoicePeriod(cleaned);
+    const TInvoicePeriod period = readInvoicePeriod(cleaned);
     if (!period.Accepted || period.Empty || (period.Start == 0 && period.End == 0))
         return;
     std::string entry = " <cac:InvoicePeriod>\r\n";
@@ -130,7 +130,7 @@ void AppendInvoicePeriod(XmlLines& lines, const TCustomerSetup& customer)
     lines.push_back(std::move(entry));
 }
 
-void AppendOrderReference(XmlLines& lines, const TCustomerSetup& customer)
+void appendOrderReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     const std::string orderReference = XMLText(CheckField(customer.OrderReference, kSlotOrderReference));
     const std::string salesOrderId = XMLText(CheckField(customer.SalesOrderID, kSlotSalesOrderID));
@@ -146,32 +146,32 @@ void AppendOrderReference(XmlLines& lines, const TCustomerSetup& customer)
     lines.push_back("</cac:OrderReference>");
 }
 
-void AppendOriginatorReference(XmlLines& lines, const TCustomerSetup& customer)
+void appendOriginatorReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     appendReference(lines, customer.OriginatorDocumentReference, kSlotOriginatorReference,
                     "OriginatorDocumentReference");
 }
 
-void AppendContractReference(XmlLines& lines, const TCustomerSetup& customer)
+void appendContractReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     appendReference(lines, customer.ContractDocumentReference, kSlotContractReference, "ContractDocumentReference");
 }
 
-void AppendProjectReference(XmlLines& lines, const TCustomerSetup& customer)
+void appendProjectReference(XmlLines& lines, const TCustomerSetup& customer)
 {
     appendReference(lines, customer.ProjectReference, kSlotProjectReference, "ProjectReference");
 }
 
-std::string PaymentIdText(TKMJSONObject& order)
+std::string paymentIdText(TKMJSONObject& order)
 {
     // The payment identifier reads the date by its fixed character positions only.
     const TDateTime date = isoTextToDate(orderText(order, "Date"));
-    const std::string text = "RE " + InvoiceNumber(order) + " vom " + dateToGermanText(date) + " " +
+    const std::string text = "RE " + invoiceNumberOf(order) + " vom " + dateToGermanText(date) + " " +
                              XMLText((*order.Adress())["AdressSmart"].AsText());
     return ShortenText(text, kPaymentIdLimit);
 }
 
-void AppendPaymentId(XmlLines& lines, TKMJSONObject& order)
+void appendPaymentId(XmlLines& lines, TKMJSONObject& order)
 {
-    lines.push_back("<cbc:PaymentID>" + PaymentIdText(order) + "</cbc:PaymentID>");
+    lines.push_back("<cbc:PaymentID>" + paymentIdText(order) + "</cbc:PaymentID>");
 }

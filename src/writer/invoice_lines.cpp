@@ -72,23 +72,23 @@ PriceValues priceValues(double price, double percent, const std::string& identif
         throw EKMError("Ein Rabatt \xfc"
                        "ber 100 % ist in einer XRechnung nicht m\xf6glich." +
                        positionSuffix(identifier));
-    const std::optional<TDecimal> gross = DecimalOf(price);
-    const std::optional<TDecimal> discountPercent = DecimalOf(percent);
+    const std::optional<TDecimal> gross = decimalOf(price);
+    const std::optional<TDecimal> discountPercent = decimalOf(percent);
     if (!gross || !discountPercent)
         throw EKMError("Preis zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
-    TDecimal exactNet = DecimalProduct(*gross, DecimalDifference(TDecimal{100, 0}, *discountPercent));
+    TDecimal exactNet = decimalProduct(*gross, decimalDifference(TDecimal{100, 0}, *discountPercent));
     exactNet.Decimals += 2; // the percentage
     // The net price keeps every decimal it has, up to the 15 significant digits a Kalmora number holds
     // (counted from the larger of gross and net price), so that quantity x net price gives the line
     // amount; cut to cents, a price multiplied by a large or fractional quantity misses it.
-    const int integerDigits = std::max(IntegerDigits(*gross), IntegerDigits(exactNet));
+    const int integerDigits = std::max(integerDigitsOf(*gross), integerDigitsOf(exactNet));
     const int decimals = std::clamp(15 - integerDigits, 2, kMaxDecimals);
     PriceValues values;
-    values.net = RoundedDecimal(exactNet, decimals);
-    if (IntegerDigits(values.net) > kMaxIntegerDigits)
+    values.net = roundedDecimal(exactNet, decimals);
+    if (integerDigitsOf(values.net) > kMaxIntegerDigits)
         throw EKMError("Preis zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
-    values.gross = RoundedDecimal(*gross, decimals);
-    values.discount = DecimalDifference(values.gross, values.net);
+    values.gross = roundedDecimal(*gross, decimals);
+    values.discount = decimalDifference(values.gross, values.net);
     return values;
 }
 
@@ -110,33 +110,33 @@ std::string generatedIdentifier(const LowerIdSet& lowerIds)
 
 std::string percentText(const TLineTax& tax)
 {
-    return CentsText(tax.RateHundredths);
+    return centsText(tax.RateHundredths);
 }
 
 void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& identifier, const TTaxCode& taxCode)
 {
-    const std::string unitCode = XMLText(UnitCode(memberText(part, "Unit")));
+    const std::string unitCode = XMLText(unitCodeOf(memberText(part, "Unit")));
     const auto [quantity, price] = shownQuantityPrice(part);
-    const TLineTax tax = LineTaxOf(part, taxCode);
+    const TLineTax tax = lineTaxOf(part, taxCode);
     if (tax.Category == "S" && std::llabs(tax.RateHundredths) < kLowestStandardRateHundredths)
         throw EKMError("Steuers\xe4tze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht m\xf6glich." +
                        positionSuffix(identifier));
     // Quantities keep their decimals (0.333 hours), within the digits amounts may have.
-    const std::optional<TDecimal> shownQuantity = DecimalOf(quantity);
+    const std::optional<TDecimal> shownQuantity = decimalOf(quantity);
     if (!shownQuantity)
         throw EKMError("Menge zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
     const PriceValues prices = priceValues(price, memberNumber(part, "Rabatt"), identifier);
 
     lines.push_back(" <cac:InvoiceLine>");
     lines.pushJoined({" <cbc:ID>", XMLText(identifier), "</cbc:ID>"});
-    lines.pushJoined({" <cbc:InvoicedQuantity unitCode=\"", unitCode, "\">", DecimalText(*shownQuantity),
+    lines.pushJoined({" <cbc:InvoicedQuantity unitCode=\"", unitCode, "\">", decimalText(*shownQuantity),
                       "</cbc:InvoicedQuantity>"});
     lines.pushJoined(
-        {" <cbc:LineExtensionAmount currencyID=\"EUR\">", CentsText(tax.AmountCents), "</cbc:LineExtensionAmount>"});
+        {" <cbc:LineExtensionAmount currencyID=\"EUR\">", centsText(tax.AmountCents), "</cbc:LineExtensionAmount>"});
     lines.push_back(" <cac:Item>");
 
     std::string longText = memberText(part, "LongText");
-    longText += ReadLongTextFile(memberText(part, "L2"));
+    longText += readLongTextFile(memberText(part, "L2"));
     const std::string description = XMLTextMax(longText, kDescriptionLimit);
     if (!description.empty())
         lines.pushJoined({" <cbc:Description>", description, "</cbc:Description>"});
@@ -160,12 +160,12 @@ void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& iden
     lines.push_back(" </cac:Item>");
 
     lines.push_back(" <cac:Price>");
-    lines.pushJoined({" <cbc:PriceAmount currencyID=\"EUR\">", DecimalText(prices.net), "</cbc:PriceAmount>"});
+    lines.pushJoined({" <cbc:PriceAmount currencyID=\"EUR\">", decimalText(prices.net), "</cbc:PriceAmount>"});
     lines.pushJoined({" <cbc:BaseQuantity unitCode=\"", unitCode, "\">1</cbc:BaseQuantity>"});
     lines.push_back(" <cac:AllowanceCharge>");
     lines.push_back(" <cbc:ChargeIndicator>false</cbc:ChargeIndicator>");
-    lines.pushJoined({" <cbc:Amount currencyID=\"EUR\">", DecimalText(prices.discount), "</cbc:Amount>"});
-    lines.pushJoined({" <cbc:BaseAmount currencyID=\"EUR\">", DecimalText(prices.gross), "</cbc:BaseAmount>"});
+    lines.pushJoined({" <cbc:Amount currencyID=\"EUR\">", decimalText(prices.discount), "</cbc:Amount>"});
+    lines.pushJoined({" <cbc:BaseAmount currencyID=\"EUR\">", decimalText(prices.gross), "</cbc:BaseAmount>"});
     lines.push_back(" </cac:AllowanceCharge>");
     lines.push_back(" </cac:Price>");
     lines.push_back(" </cac:InvoiceLine>");
@@ -176,7 +176,7 @@ void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& iden
 
 } // namespace
 
-void NormalizeParts(TKMJSONObject& order)
+void normalizeParts(TKMJSONObject& order)
 {
     TJSONValue& marker = order.Document()["PartsIsNormalized"];
     if (marker.AsBoolean())
@@ -197,7 +197,7 @@ void NormalizeParts(TKMJSONObject& order)
     }
 }
 
-void CheckHasPositionLines(const TKMJSONObject& order)
+void checkHasPositionLines(const TKMJSONObject& order)
 {
     const TJSONValue* parts = order.Parts();
     const std::size_t count = parts ? parts->Count() : 0;
@@ -207,7 +207,7 @@ void CheckHasPositionLines(const TKMJSONObject& order)
     throw EKMError(kNoPositionText);
 }
 
-void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
+void appendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     TJSONValue* parts = order.Parts();
     LowerIdSet lowerIds; // identifiers written so far, lower case
@@ -248,7 +248,7 @@ std::string amountForMessage(const std::string& text)
 
 } // namespace
 
-std::int64_t AmountCents(long double value)
+std::int64_t amountCents(long double value)
 {
     const std::string text = AmountText(value);
     std::string_view rest = text;
@@ -270,10 +270,10 @@ std::int64_t AmountCents(long double value)
     return negative ? -cents : cents;
 }
 
-TLineTax LineTaxOf(const TJSONValue& part, const TTaxCode& taxCode)
+TLineTax lineTaxOf(const TJSONValue& part, const TTaxCode& taxCode)
 {
     TLineTax tax;
-    tax.AmountCents = AmountCents(memberNumber(part, "Total"));
+    tax.AmountCents = amountCents(memberNumber(part, "Total"));
     const double rate = memberNumber(part, "TaxRate");
     if (std::fabs(rate) < kTaxFreeRateLimit) {
         // Lines without tax show the rate 0: any other rate is rejected for categories Z, AE and K.
@@ -281,7 +281,7 @@ TLineTax LineTaxOf(const TJSONValue& part, const TTaxCode& taxCode)
         tax.RateHundredths = 0;
     } else {
         tax.Category = "S";
-        tax.RateHundredths = AmountCents(rate);
+        tax.RateHundredths = amountCents(rate);
     }
     return tax;
 }

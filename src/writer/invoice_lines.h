@@ -14,12 +14,12 @@ struct TTaxCode;
 // the form the invoice shows: negative quantity, positive price, negative total. Runs once per order
 // document: marks the root with "PartsIsNormalized" and does nothing when that is already true.
 // Raises EJSONError only for a document whose "Parts" is broken.
-void NormalizeParts(TKMJSONObject& order);
+void normalizeParts(TKMJSONObject& order);
 
 // Raises EKMError "Es wurde �berhaupt keine Position berechnet." when the order document has no position
 // line; checked before anything else of the invoice, which would otherwise complain about data that only
 // matters once there is something to invoice.
-void CheckHasPositionLines(const TKMJSONObject& order);
+void checkHasPositionLines(const TKMJSONObject& order);
 
 // Appends one " <cac:InvoiceLine>" block per position line of the order document, in array order.
 // Raises EKMError "Positionsnummern müssen eindeutig sein. [Doppelt:<id>]" on a repeated identifier,
@@ -28,11 +28,11 @@ void CheckHasPositionLines(const TKMJSONObject& order);
 // below 0.5 %, a quantity or price too large) and "Es wurde überhaupt keine Position berechnet." when
 // there is no position line. Quantities and prices are written with at least two decimals and as many
 // more as they have; the net price is the gross price less the discount per unit, exact.
-void AppendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode);
+void appendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode);
 
 // The amount in cents exactly as AmountText writes it. Raises EKMError for a value that is not
 // finite or too large for the invoice.
-[[nodiscard]] std::int64_t AmountCents(long double value);
+[[nodiscard]] std::int64_t amountCents(long double value);
 
 // What the invoice shows of one position line's tax: its line amount, its UNCL 5305 category ("S" from
 // a rate of 0.1 % up, else the run's code) and its rate in hundredths of a percent (0 unless "S").
@@ -43,4 +43,4 @@ struct TLineTax
     std::int64_t RateHundredths = 0;
 };
 // The tax data of one entry of "Parts" as its invoice line states it.
-[[nodiscard]] TLineTax LineTaxOf(const TJSONValue& part, const TTaxCode& taxCode);
+[[nodiscard]] TLineTax lineTaxOf(const TJSONValue& part, const TTaxCode& taxCode);

@@ -12,7 +12,7 @@ std::string& InvoiceNumberPrefixLength()
 
 int invoiceNumberPrefixCount()
 {
-    const std::string text = TrimText(InvoiceNumberPrefixLength());
+    const std::string text = trimText(InvoiceNumberPrefixLength());
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())

@@ -87,15 +87,15 @@ private:
 
 } // namespace
 
-std::string_view LongTextSignature()
+std::string_view longTextSignature()
 {
     return {kSignature, sizeof kSignature};
 }
 
-std::string LongTextFromBytes(std::string_view bytes)
+std::string longTextFromBytes(std::string_view bytes)
 {
     std::size_t bodyStart = 0;
-    if (bytes.substr(0, sizeof kSignature) == LongTextSignature()) {
+    if (bytes.substr(0, sizeof kSignature) == longTextSignature()) {
         const auto behindHeader = HeaderReader(bytes, sizeof kSignature).skipHeader();
         if (!behindHeader)
             return {};
@@ -103,16 +103,16 @@ std::string LongTextFromBytes(std::string_view bytes)
     }
     std::string_view body = bytes.substr(bodyStart);
     body = body.substr(0, body.find('\0'));
-    if (IsRtfText(body)) {
-        TRtfResult rtf = ReadRtfText(body);
+    if (isRtfText(body)) {
+        TRtfResult rtf = readRtfText(body);
         if (rtf.status != TRtfStatus::Ok)
             return {};
-        return WrapText(rtf.text, kLongTextWrapWidth);
+        return wrapText(rtf.text, kLongTextWrapWidth);
     }
-    return WrapText(body, kLongTextWrapWidth);
+    return wrapText(body, kLongTextWrapWidth);
 }
 
-std::string ReadLongTextFile(std::string_view cp1252Path)
+std::string readLongTextFile(std::string_view cp1252Path)
 {
     if (cp1252Path.empty())
         return {};
@@ -130,13 +130,13 @@ std::string ReadLongTextFile(std::string_view cp1252Path)
         std::string bytes(static_cast<std::size_t>(size), '\0');
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(in.gcount()));
-        return LongTextFromBytes(bytes);
+        return longTextFromBytes(bytes);
     } catch (const std::exception&) {
         return {}; // an unreadable long text is no error of the invoice
     }
 }
 
-std::string WrapText(std::string_view text, std::size_t width)
+std::string wrapText(std::string_view text, std::size_t width)
 {
     if (width == 0)
         width = 1;

@@ -27,17 +27,17 @@ inline constexpr std::size_t kMaxLongTextFileSize = 16 * 1024 * 1024;
 inline constexpr std::size_t kLongTextWrapWidth = 80;
 
 // The 20-byte signature that announces a header.
-[[nodiscard]] std::string_view LongTextSignature();
+[[nodiscard]] std::string_view longTextSignature();
 
 // Plain text of a long-text file's bytes, lines wrapped at 80 characters and joined by CR LF;
 // "" for anything unreadable (broken header, broken RTF). Never throws.
-[[nodiscard]] std::string LongTextFromBytes(std::string_view bytes);
+[[nodiscard]] std::string longTextFromBytes(std::string_view bytes);
 
 // Plain text of the long-text file at the Windows-1252 path; "" when the path is empty, the file is
 // missing, too large or unreadable. Never throws.
-[[nodiscard]] std::string ReadLongTextFile(std::string_view cp1252Path);
+[[nodiscard]] std::string readLongTextFile(std::string_view cp1252Path);
 
 // Wraps plain text at width characters: every line (CR LF, CR or LF ends one) longer than width is
 // broken after its last blank within the width, or hard at the width when it has none. Lines are
 // joined by CR LF; trailing blanks of broken lines are dropped.
-[[nodiscard]] std::string WrapText(std::string_view text, std::size_t width);
+[[nodiscard]] std::string wrapText(std::string_view text, std::size_t width);

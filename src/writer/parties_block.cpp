@@ -82,7 +82,7 @@ std::string checkedDeliveryValue(const std::string& value, TXMLCheck check, cons
 
 } // namespace
 
-void AppendSellerParty(XmlLines& lines, const TSelfSetup& seller, const TCustomerSetup& customer)
+void appendSellerParty(XmlLines& lines, const TSelfSetup& seller, const TCustomerSetup& customer)
 {
     appendEndpoint(lines, seller.AdressElectronicMail, kSlotOwnEMail);
 
@@ -130,7 +130,7 @@ void AppendSellerParty(XmlLines& lines, const TSelfSetup& seller, const TCustome
     lines.push_back(" </cac:Contact>");
 }
 
-void AppendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& seller,
+void appendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& seller,
                       const TCustomerSetup& customer, const TTaxCode& taxCode)
 {
     TJSONValue& address = *order.Adress();
@@ -144,7 +144,7 @@ void AppendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& s
     lines.push_back("<cbc:PostalZone>" + checkedText(address["ZipCode"].AsText(), kSlotBuyerPostalCode) +
                     "</cbc:PostalZone>");
     lines.push_back(" <cac:Country>");
-    lines.push_back("<cbc:IdentificationCode>" + XMLText(CountryCode(TrimText(address["Country"].AsText()))) +
+    lines.push_back("<cbc:IdentificationCode>" + XMLText(CountryCode(trimText(address["Country"].AsText()))) +
                     "</cbc:IdentificationCode>");
     lines.push_back(" </cac:Country>");
     lines.push_back(" </cac:PostalAddress>");
@@ -186,7 +186,7 @@ void AppendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& s
 
 bool CheckDeliveryDate(const std::string& value, std::string& cleaned)
 {
-    const TDateTime date = IsoDateOf(TrimText(value));
+    const TDateTime date = isoDateOf(trimText(value));
     if (date == 0) {
         cleaned = value;
         return false;
@@ -195,7 +195,7 @@ bool CheckDeliveryDate(const std::string& value, std::string& cleaned)
     return true;
 }
 
-void AppendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup& customer,
+void appendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup& customer,
                     const TTaxCode& taxCode)
 {
     const TDeliveryEx& delivery = customer.Delivery;
@@ -205,13 +205,13 @@ void AppendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup&
     std::string date, country, city, postalCode;
     if (delivery.EnabledDeliver && DeliveryFillState(delivery) == 1) {
         date = delivery.DeliverReferenzDate;
-        country = XMLText(CountryCode(TrimText(delivery.DeliverCountry)));
+        country = XMLText(CountryCode(trimText(delivery.DeliverCountry)));
         city = XMLText(delivery.DeliverTown);
         postalCode = XMLText(delivery.DeliverZipCode);
     } else {
         TJSONValue& address = *order.Adress();
         date = (*order.Order())["ReferenzDate"].AsText();
-        country = XMLText(CountryCode(TrimText(address["DeliverCountry"].AsText())));
+        country = XMLText(CountryCode(trimText(address["DeliverCountry"].AsText())));
         city = XMLText(address["DeliverTown"].AsText());
         postalCode = XMLText(address["DeliverZipCode"].AsText());
     }
@@ -236,13 +236,13 @@ void AppendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup&
     lines.push_back(std::move(entry));
 }
 
-void AppendPayeeAccount(XmlLines& lines, const TSelfSetup& seller)
+void appendPayeeAccount(XmlLines& lines, const TSelfSetup& seller)
 {
     lines.push_back("<cbc:ID>" + checkedText(seller.IBAN, kSlotIBAN) + "</cbc:ID>");
     lines.push_back("<cbc:Name>" + checkedText(seller.KontoName, kSlotAccountHolder) + "</cbc:Name>");
 }
 
-void AppendPayeeBranch(XmlLines& lines, const TSelfSetup& seller)
+void appendPayeeBranch(XmlLines& lines, const TSelfSetup& seller)
 {
     lines.push_back("<cbc:ID>" + checkedText(seller.BIC, kSlotBIC) + "</cbc:ID>");
 }

@@ -134,7 +134,7 @@ private:
             group->skip = true;
     }
 
-    // Text outside any group (before the first brace) cannot occur: IsRtfText guarantees "{" first.
+    // Text outside any group (before the first brace) cannot occur: isRtfText guarantees "{" first.
     void emitText(std::string_view text)
     {
         m_groupStart = false;
@@ -311,14 +311,14 @@ private:
 
 } // namespace
 
-bool IsRtfText(std::string_view text)
+bool isRtfText(std::string_view text)
 {
     return text.substr(0, 5) == "{\\rtf";
 }
 
-TRtfResult ReadRtfText(std::string_view text)
+TRtfResult readRtfText(std::string_view text)
 {
-    if (!IsRtfText(text)) {
+    if (!isRtfText(text)) {
         TRtfResult result;
         result.status = TRtfStatus::NotRtf;
         result.text = std::string(text);
@@ -327,11 +327,11 @@ TRtfResult ReadRtfText(std::string_view text)
     return RtfReader(text).run();
 }
 
-std::string RtfToPlainText(std::string_view text)
+std::string rtfToPlainText(std::string_view text)
 {
-    if (!IsRtfText(text))
+    if (!isRtfText(text))
         return std::string(text);
-    TRtfResult result = ReadRtfText(text);
+    TRtfResult result = readRtfText(text);
     if (result.status != TRtfStatus::Ok)
         return {};
     return std::string(trimControls(result.text));

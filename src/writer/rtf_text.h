@@ -28,11 +28,11 @@ struct TRtfResult
 };
 
 // Whether the text is an RTF document (its first five characters are "{\rtf").
-[[nodiscard]] bool IsRtfText(std::string_view text);
+[[nodiscard]] bool isRtfText(std::string_view text);
 
 // Reads an RTF document into plain text; a text that is no RTF comes back unchanged with status NotRtf.
-[[nodiscard]] TRtfResult ReadRtfText(std::string_view text);
+[[nodiscard]] TRtfResult readRtfText(std::string_view text);
 
 // Plain text of a header or footer text: an RTF document becomes its plain text, trimmed of characters
 // up to blank on both ends, or "" when it is broken; any other text is returned unchanged.
-[[nodiscard]] std::string RtfToPlainText(std::string_view text);
+[[nodiscard]] std::string rtfToPlainText(std::string_view text);

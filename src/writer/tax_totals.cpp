@@ -38,12 +38,12 @@ std::int64_t taxCents(std::int64_t taxableCents, std::int64_t rateHundredths)
     if (rateHundredths < 0 || rateHundredths > kMaxRate)
         throw EKMError("Steuersatz au\xdf"
                        "erhalb des zul\xe4ssigen Bereichs: " +
-                       CentsText(rateHundredths));
+                       centsText(rateHundredths));
     const std::uint64_t rate = static_cast<std::uint64_t>(rateHundredths);
     const std::uint64_t whole = amount / 10000;
     const std::uint64_t rest = amount % 10000;
     if (rate != 0 && whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 2 / rate)
-        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + CentsText(taxableCents));
+        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + centsText(taxableCents));
     const std::uint64_t tax = whole * rate + (rest * rate + 5000) / 10000;
     return negative ? -static_cast<std::int64_t>(tax) : static_cast<std::int64_t>(tax);
 }
@@ -118,15 +118,15 @@ std::string standardSubtotal(const TaxGroup& group)
 {
     return "      <cac:TaxSubtotal>\r\n"
            "         <cbc:TaxableAmount currencyID=\"EUR\">" +
-           CentsText(group.taxableCents) +
+           centsText(group.taxableCents) +
            "</cbc:TaxableAmount>\r\n"
            "         <cbc:TaxAmount currencyID=\"EUR\">" +
-           CentsText(group.taxCents) +
+           centsText(group.taxCents) +
            "</cbc:TaxAmount>\r\n"
            "         <cac:TaxCategory>\r\n"
            "            <cbc:ID>S</cbc:ID>\r\n"
            "            <cbc:Percent>" +
-           CentsText(group.rateHundredths) +
+           centsText(group.rateHundredths) +
            "</cbc:Percent>\r\n"
            "            <cac:TaxScheme>\r\n"
            "               <cbc:ID>VAT</cbc:ID>\r\n"
@@ -142,7 +142,7 @@ std::string taxFreeSubtotal(const TaxGroup& group, const TTaxCode& taxCode)
         reason = "<cbc:TaxExemptionReason>" + XMLText(taxCode.Reason) + "</cbc:TaxExemptionReason>\r\n";
     return "      <cac:TaxSubtotal>\r\n"
            "         <cbc:TaxableAmount currencyID=\"EUR\">" +
-           CentsText(group.taxableCents) +
+           centsText(group.taxableCents) +
            "</cbc:TaxableAmount>\r\n"
            "         <cbc:TaxAmount currencyID=\"EUR\">0</cbc:TaxAmount>\r\n"
            "         <cac:TaxCategory>\r\n"
@@ -182,7 +182,7 @@ TAdvancePayment& AdvancePayment()
     return perOrderState().advancePayment;
 }
 
-std::string InvoiceTypeCode(const std::string& printName)
+std::string invoiceTypeCode(const std::string& printName)
 {
     const std::string lower = cp1252LowerCase(printName);
     std::string code = "380";
@@ -195,13 +195,13 @@ std::string InvoiceTypeCode(const std::string& printName)
     return code;
 }
 
-void AppendInvoiceTypeCode(XmlLines& lines, TKMJSONObject& order)
+void appendInvoiceTypeCode(XmlLines& lines, TKMJSONObject& order)
 {
-    lines.push_back("<cbc:InvoiceTypeCode>" + InvoiceTypeCode(memberText(orderObject(order), "PrintName")) +
+    lines.push_back("<cbc:InvoiceTypeCode>" + invoiceTypeCode(memberText(orderObject(order), "PrintName")) +
                     "</cbc:InvoiceTypeCode>");
 }
 
-std::string PaymentTermsNoteText(TKMJSONObject& order)
+std::string paymentTermsNoteText(TKMJSONObject& order)
 {
     const TJSONValue& object = orderObject(order);
     const long double percent = memberNumber(object, "Skonto.Proz");
@@ -219,13 +219,13 @@ std::string PaymentTermsNoteText(TKMJSONObject& order)
     return XMLText("Zahlbar sofort ohne Abzug.");
 }
 
-void AppendPaymentTermsNote(XmlLines& lines, TKMJSONObject& order)
+void appendPaymentTermsNote(XmlLines& lines, TKMJSONObject& order)
 {
     // The cash-discount line must end with a line break; the closing tag stands on the next line.
-    lines.push_back("<cbc:Note>" + PaymentTermsNoteText(order) + "\r\n</cbc:Note>");
+    lines.push_back("<cbc:Note>" + paymentTermsNoteText(order) + "\r\n</cbc:Note>");
 }
 
-void AppendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode,
+void appendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode,
                             const std::string& billedInvoiceNumbers)
 {
     TAdvancePayment& advance = AdvancePayment();
@@ -289,11 +289,11 @@ void AppendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCod
     lines.push_back("</cac:AllowanceCharge>");
 }
 
-void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
+void appendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode)
 {
     const TJSONValue& object = orderObject(order);
-    const std::int64_t highRate = AmountCents(memberNumber(object, "Setup.TaxH"));
-    const std::int64_t lowRate = AmountCents(memberNumber(object, "Setup.TaxL"));
+    const std::int64_t highRate = amountCents(memberNumber(object, "Setup.TaxH"));
+    const std::int64_t lowRate = amountCents(memberNumber(object, "Setup.TaxL"));
     TaxBreakdown breakdown(highRate, lowRate);
 
     // Every amount comes from the cent amounts the invoice lines show, so the sums and the VAT of
@@ -303,7 +303,7 @@ void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxC
         for (std::size_t i = 0; i < parts->Count(); ++i) {
             if (!order.IsPositionLine(i))
                 continue;
-            const TLineTax line = LineTaxOf(parts->Item(i), taxCode);
+            const TLineTax line = lineTaxOf(parts->Item(i), taxCode);
             lineSum += line.AmountCents;
             breakdown.add(line.Category, line.RateHundredths, line.AmountCents);
         }
@@ -312,9 +312,9 @@ void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxC
     const TAdvancePayment& advance = AdvancePayment();
     std::int64_t advanceCents = 0;
     if (advance.AdvanceNet != 0) {
-        advanceCents = AmountCents(advance.AdvanceNet);
+        advanceCents = amountCents(advance.AdvanceNet);
         if (advance.DeductRate != 0)
-            breakdown.add("S", AmountCents(advance.DeductRate), -advanceCents);
+            breakdown.add("S", amountCents(advance.DeductRate), -advanceCents);
         else
             breakdown.add(taxCode.Code, 0, -advanceCents);
     }
@@ -327,21 +327,21 @@ void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxC
     }
 
     lines.push_back("<cac:TaxTotal>");
-    lines.push_back("<cbc:TaxAmount currencyID=\"EUR\">" + CentsText(taxSum) + "</cbc:TaxAmount>");
+    lines.push_back("<cbc:TaxAmount currencyID=\"EUR\">" + centsText(taxSum) + "</cbc:TaxAmount>");
     lines.push_back(subtotals);
     lines.push_back("</cac:TaxTotal>");
 
     const std::int64_t taxExclusive = lineSum - advanceCents;
     const std::int64_t taxInclusive = taxExclusive + taxSum;
     lines.push_back("<cac:LegalMonetaryTotal>");
-    lines.push_back("<cbc:LineExtensionAmount currencyID=\"EUR\">" + CentsText(lineSum) + "</cbc:LineExtensionAmount>");
-    lines.push_back("<cbc:TaxExclusiveAmount currencyID=\"EUR\">" + CentsText(taxExclusive) +
+    lines.push_back("<cbc:LineExtensionAmount currencyID=\"EUR\">" + centsText(lineSum) + "</cbc:LineExtensionAmount>");
+    lines.push_back("<cbc:TaxExclusiveAmount currencyID=\"EUR\">" + centsText(taxExclusive) +
                     "</cbc:TaxExclusiveAmount>");
-    lines.push_back("<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + CentsText(taxInclusive) +
+    lines.push_back("<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + centsText(taxInclusive) +
                     "</cbc:TaxInclusiveAmount>");
     if (advance.AdvanceGross != 0) // exactly when the allowance block was written
-        lines.push_back("<cbc:AllowanceTotalAmount currencyID=\"EUR\">" + CentsText(advanceCents) +
+        lines.push_back("<cbc:AllowanceTotalAmount currencyID=\"EUR\">" + centsText(advanceCents) +
                         "</cbc:AllowanceTotalAmount>");
-    lines.push_back("<cbc:PayableAmount currencyID=\"EUR\">" + CentsText(taxInclusive) + "</cbc:PayableAmount>");
+    lines.push_back("<cbc:PayableAmount currencyID=\"EUR\">" + centsText(taxInclusive) + "</cbc:PayableAmount>");
     lines.push_back("</cac:LegalMonetaryTotal>");
 }

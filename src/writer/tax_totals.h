@@ -9,7 +9,7 @@ class TKMJSONObject;
 struct TTaxCode;
 
 // The deduction of earlier advance invoices of the current run; process-wide, zeroed by
-// AppendAdvanceAllowance and read by AppendTaxTotals of the same run.
+// appendAdvanceAllowance and read by appendTaxTotals of the same run.
 struct TAdvancePayment
 {
     long double AdvanceNet = 0;     // "Akonto.Value.Netto"
@@ -27,25 +27,25 @@ struct TAdvancePayment
 
 // The UNTDID 1001 invoice type code for Kalmora's document title "PrintName": 380, 875 (advance
 // invoice) or 877 (final invoice).
-[[nodiscard]] std::string InvoiceTypeCode(const std::string& printName);
+[[nodiscard]] std::string invoiceTypeCode(const std::string& printName);
 // Appends "<cbc:InvoiceTypeCode>" with the code of the order's "PrintName".
-void AppendInvoiceTypeCode(XmlLines& lines, TKMJSONObject& order);
+void appendInvoiceTypeCode(XmlLines& lines, TKMJSONObject& order);
 
 // The escaped content of the payment-terms note: "#SKONTO#TAGE=n#PROZENT=p.pp#" for a cash discount
 // whose period lasts 1 to 100 days, otherwise "Zahlbar sofort ohne Abzug." (never empty: an empty
 // note is rejected by the XRechnung rules).
-[[nodiscard]] std::string PaymentTermsNoteText(TKMJSONObject& order);
-// Appends "<cbc:Note>" + PaymentTermsNoteText + CR LF + "</cbc:Note>" as one entry.
-void AppendPaymentTermsNote(XmlLines& lines, TKMJSONObject& order);
+[[nodiscard]] std::string paymentTermsNoteText(TKMJSONObject& order);
+// Appends "<cbc:Note>" + paymentTermsNoteText + CR LF + "</cbc:Note>" as one entry.
+void appendPaymentTermsNote(XmlLines& lines, TKMJSONObject& order);
 
 // Zeroes AdvancePayment() and, when the order carries "Akonto.Value", fills it and appends the
 // document-level "<cac:AllowanceCharge>" that deducts the earlier advance invoices named in
 // billedInvoiceNumbers. Raises EXMLException (slot 29) when the advance's VAT rate is neither the
 // order's high nor its low rate.
-void AppendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode,
+void appendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode,
                             const std::string& billedInvoiceNumbers);
 
 // Appends "<cac:TaxTotal>" with one subtotal per tax category and rate, then "<cac:LegalMonetaryTotal>".
 // Every amount is computed from the cent-rounded amounts the invoice shows, so the totals add up
-// exactly. Reads AdvancePayment(); call AppendAdvanceAllowance first.
-void AppendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode);
+// exactly. Reads AdvancePayment(); call appendAdvanceAllowance first.
+void appendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxCode);

@@ -90,7 +90,7 @@ const std::array<bool, 256>& specialCharacters()
 
 } // namespace
 
-std::string TrimText(std::string_view text)
+std::string trimText(std::string_view text)
 {
     return std::string(trimControls(text));
 }
@@ -124,7 +124,7 @@ std::string XMLText(std::string_view text)
             result += c;
         }
     }
-    return TrimText(result);
+    return trimText(result);
 }
 
 std::string XMLTextMax(std::string_view text, std::size_t limit)
@@ -224,7 +224,7 @@ std::string ShortenText(std::string_view text, std::size_t limit)
     return std::string(text.substr(0, keep)) + "..";
 }
 
-std::string CentsText(std::int64_t cents)
+std::string centsText(std::int64_t cents)
 {
     // Exact integer arithmetic: the cents are already rounded, so no decimal rounding is needed.
     const bool negative = cents < 0;

@@ -8,7 +8,7 @@
 // Text rules shared by every block of the XRechnung writer. All text is Windows-1252.
 
 // The text without leading and trailing characters with codes up to 32 (blanks, tabs, CR, LF).
-[[nodiscard]] std::string TrimText(std::string_view text);
+[[nodiscard]] std::string trimText(std::string_view text);
 
 // Element content: removes Kalmora's page-break marker, turns 0xAC into a blank, drops the control
 // characters XML 1.0 forbids (all below 32 but tab, CR and LF), escapes & ' < > " and the German
@@ -21,7 +21,7 @@
 // that is not finite.
 [[nodiscard]] std::string AmountText(long double value);
 // The amount of a whole number of cents, written as AmountText writes it ("-0.05", "1234.50").
-[[nodiscard]] std::string CentsText(std::int64_t cents);
+[[nodiscard]] std::string centsText(std::int64_t cents);
 // The text cut to its first (limit - 2) characters plus "..", when it is longer than limit; a character
 // reference (such as "&amp;") that the cut would split is dropped whole.
 [[nodiscard]] std::string ShortenText(std::string_view text, std::size_t limit);

@@ -70,7 +70,7 @@ public:
         bool m_finished = false;
     };
 
-    // Appends one entry (Windows-1252 while the writer builds, UTF-8 after ConvertLinesToUtf8).
+    // Appends one entry (Windows-1252 while the writer builds, UTF-8 after convertLinesToUtf8).
     void push_back(std::string_view entry);
     // Appends one entry made of the pieces one after another, without building it elsewhere first.
     void pushJoined(std::initializer_list<std::string_view> pieces);

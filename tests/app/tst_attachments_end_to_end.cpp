@@ -113,7 +113,7 @@ void TestAttachmentsEndToEnd::droppedFileLinkAndDeliveryReachTheInvoice()
     QVERIFY(takeAnsweredBoxes().empty());
     const fs::path invoice = session.invoiceFile();
     const std::string xml = fileText(invoice);
-    QVERIFY(xml.find(">" + Base64Encode(pdf) + "</cbc:EmbeddedDocumentBinaryObject>") != std::string::npos);
+    QVERIFY(xml.find(">" + base64Encode(pdf) + "</cbc:EmbeddedDocumentBinaryObject>") != std::string::npos);
     QVERIFY(xml.find("filename=\"Aufmass-Nord.pdf\"") != std::string::npos);
     QVERIFY(xml.find("<cbc:URI>https://example.org/akten/gro%DFer%20bericht.pdf</cbc:URI>") != std::string::npos);
     QVERIFY(xml.find("<cbc:ActualDeliveryDate>2024-07-01</cbc:ActualDeliveryDate>") != std::string::npos);

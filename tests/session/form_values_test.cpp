@@ -51,7 +51,7 @@ TEST_F(RecordRoundTripTest, EveryValueSurvivesRecordToFormToRecord)
     record.InvoicePeriod = "01.01.2024 31.01.2024";
     record.SalesOrderID = "A-6";
     record.Attachments = "Plan.pdf\r\nLink.url\r\n";
-    record.Tax0CodeID = ExemptionReasonItems().at(1);
+    record.Tax0CodeID = exemptionReasonItems().at(1);
     record.Mail = true;
     record.Delivery.EnabledDeliver = true;
 
@@ -86,11 +86,11 @@ TEST_F(RecordRoundTripTest, FillKeepsOnlyAcceptedAttachmentsAndPicksTheExemption
     FormValues form;
     fillFormFromRecord(record, m_order, form);
     EXPECT_EQ(form.attachments, (std::vector<std::string>{"a.pdf", "c.URL", "d.csv"}));
-    EXPECT_EQ(form.taxExemption, ExemptionReasonItems().front());
+    EXPECT_EQ(form.taxExemption, exemptionReasonItems().front());
 
-    record.Tax0CodeID = cp1252LowerCase(ExemptionReasonItems().at(1));
+    record.Tax0CodeID = cp1252LowerCase(exemptionReasonItems().at(1));
     fillFormFromRecord(record, m_order, form);
-    EXPECT_EQ(form.taxExemption, ExemptionReasonItems().at(1));
+    EXPECT_EQ(form.taxExemption, exemptionReasonItems().at(1));
 }
 
 TEST_F(RecordRoundTripTest, ExemptionListIsDisabledWhenAPositionCarriesTax)

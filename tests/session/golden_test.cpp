@@ -39,7 +39,7 @@ TEST_P(GoldenTest, InvoiceEqualsTheReviewedFile)
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
-    EXPECT_EQ(InvoiceFileText(lines), bytes);
+    EXPECT_EQ(invoiceFileText(lines), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleOrders, GoldenTest, testing::ValuesIn(sampleOrderIds()),

@@ -16,7 +16,7 @@ TEST(Conformance, EverySampleOrderPassesTheOfficialRulesWithoutWarnings)
     std::vector<std::filesystem::path> files;
     for (const int id : sampleOrderIds()) {
         files.push_back(folder.path() / ("order-" + std::to_string(id) + ".xml"));
-        std::ofstream(files.back(), std::ios::binary) << InvoiceFileText(generateSample(id, database));
+        std::ofstream(files.back(), std::ios::binary) << invoiceFileText(generateSample(id, database));
     }
     const KitRun run = runConformanceKit(files, folder.path() / "report.txt");
     SKIP_WITHOUT_CONFORMANCE_KIT(run);

@@ -20,7 +20,7 @@ protected:
     std::vector<std::string> blocks()
     {
         XmlLines lines;
-        AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder);
+        appendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder);
         return lines.toVector();
     }
     bool inFolder(const std::string& name) const { return fs::exists(m_folder.path() / "attachments" / name); }
@@ -109,7 +109,7 @@ TEST(AttachmentEncoding, Base64OfTheRfcVectors)
         {std::string("\x00\xff\xfe", 3), "AP/+"},
     };
     for (const auto& [in, out] : vectors)
-        EXPECT_EQ(Base64Encode(in), out) << in;
+        EXPECT_EQ(base64Encode(in), out) << in;
 }
 
 TEST(AttachmentList, SplitsAtEveryKindOfLineBreak)
@@ -126,7 +126,7 @@ TEST_F(AttachmentsBlockTest, AnEmptyFileIsRefusedNotWrittenAsAnEmptyElement)
     writeAttachment("Leer.csv", "");
     m_customer.Attachments = "Plan.pdf\r\nLeer.csv\r\n";
     XmlLines lines;
-    EXPECT_THROW_MSG(AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder), EKMError,
+    EXPECT_THROW_MSG(appendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder), EKMError,
                      "Der Anhang Leer.csv ist leer und kann nicht in die XRechnung eingebettet werden.");
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(inFolder("Leer.csv"));
@@ -161,7 +161,7 @@ TEST_F(AttachmentsBlockTest, SyncWithAnIncompleteListKeepsUnlistedFiles)
 
     m_customer.Attachments.clear();
     XmlLines lines;
-    AppendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder, AttachmentTidy::KeepUnlisted);
+    appendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder, AttachmentTidy::KeepUnlisted);
     EXPECT_TRUE(lines.toVector().empty());
     EXPECT_TRUE(inFolder("Plan.pdf"));
     EXPECT_TRUE(inFolder("Alt.pdf"));
@@ -179,7 +179,7 @@ TEST_F(AttachmentsBlockTest, ListLinesWithAFolderPartNeverReachOutsideTheAttachm
     const auto lines = blocks();
     EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].find(Base64Encode("secret")), std::string::npos);
+    EXPECT_EQ(lines[0].find(base64Encode("secret")), std::string::npos);
     EXPECT_TRUE(fs::exists(m_folder.path() / "geheim.pdf"));
     EXPECT_TRUE(fs::exists(m_folder.path() / "attachments" / "sub" / "x.pdf"));
 }
@@ -226,7 +226,7 @@ TEST_F(AttachmentsBlockTest, AListedNameFindsItsFileWhateverTheLetterCase)
         EXPECT_EQ(m_customer.Attachments, std::string(c.listed) + "\r\n");
         EXPECT_TRUE(fs::exists(pathFromCp1252(m_attachmentFolder + c.onDisk)));
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(Base64Encode("%PDF-inhalt")), std::string::npos);
+        EXPECT_NE(lines[0].find(base64Encode("%PDF-inhalt")), std::string::npos);
     }
 }
 
@@ -271,13 +271,13 @@ TEST_F(AttachmentsBlockTest, AFolderReachedThroughALinkIsNeverTidied)
         std::ofstream(layout.files / "Plan.pdf") << "%PDF-plan";
         m_customer.Attachments = "Plan.pdf\r\nWeg.pdf\r\n";
         XmlLines lines;
-        AppendAttachmentBlocks(lines, m_customer.Attachments, layout.folder);
+        appendAttachmentBlocks(lines, m_customer.Attachments, layout.folder);
         EXPECT_TRUE(fs::exists(layout.files / "Fremd.pdf"));
         EXPECT_TRUE(fs::exists(layout.files / "Plan.pdf"));
         // The listed file that is there is still embedded; the vanished line goes.
         EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(Base64Encode("%PDF-plan")), std::string::npos);
+        EXPECT_NE(lines[0].find(base64Encode("%PDF-plan")), std::string::npos);
     }
 }
 
@@ -286,7 +286,7 @@ TEST_F(AttachmentsBlockTest, AnEmptyFolderTextTouchesNoFiles)
     writeAttachment("Plan.pdf", "%PDF");
     m_customer.Attachments = "Plan.pdf\r\n";
     XmlLines lines;
-    AppendAttachmentBlocks(lines, m_customer.Attachments, "");
+    appendAttachmentBlocks(lines, m_customer.Attachments, "");
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(m_customer.Attachments, "");
     EXPECT_TRUE(inFolder("Plan.pdf"));

@@ -28,11 +28,11 @@ protected:
     void SetUp() override
     {
         resetXMLExceptionChecks();
-        RegisterSetupProviders({}, {});
+        registerSetupProviders({}, {});
     }
     void TearDown() override
     {
         resetXMLExceptionChecks();
-        RegisterSetupProviders({}, {});
+        registerSetupProviders({}, {});
     }
 };

@@ -56,7 +56,7 @@ class UnitCodeTest : public testing::TestWithParam<CodeCase>
 
 TEST_P(UnitCodeTest, MapsTheName)
 {
-    EXPECT_EQ(UnitCode(GetParam().in), GetParam().code);
+    EXPECT_EQ(unitCodeOf(GetParam().in), GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, UnitCodeTest, testing::ValuesIn(kUnitCases),
@@ -229,12 +229,12 @@ TEST(OfficialCodeListTest, EveryUnitNameGivesAnAcceptedCode)
                                  "Kiste",
                                  "Palette"};
     for (const char* name : names)
-        EXPECT_TRUE(accepted.count(UnitCode(name))) << name << " -> " << UnitCode(name);
+        EXPECT_TRUE(accepted.count(unitCodeOf(name))) << name << " -> " << unitCodeOf(name);
 }
 
 TEST(TaxCodeTest, ReasonItemsForTheEditor)
 {
-    const std::vector<std::string> items = ExemptionReasonItems();
+    const std::vector<std::string> items = exemptionReasonItems();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], "Reverse Charge \xa7 13b UstG [AE]");
     EXPECT_EQ(items[1], "Innergemeinschaftliche Lieferung [K]");
@@ -265,7 +265,7 @@ std::string position(const char* rate)
 
 TEST_F(ExemptionChoiceTest, TaxFreeWithoutChoiceIsReverseCharge)
 {
-    const TTaxCode choice = ExemptionChoice(order(position("0") + position("0")), "");
+    const TTaxCode choice = exemptionChoice(order(position("0") + position("0")), "");
     EXPECT_EQ(choice.Code, "AE");
     EXPECT_EQ(choice.Reason, "Reverse Charge \xa7 13b UstG");
     EXPECT_EQ(choice.NeedsBuyerVatId, 1);
@@ -276,7 +276,7 @@ TEST_F(ExemptionChoiceTest, TaxFreeWithoutChoiceIsReverseCharge)
 
 TEST_F(ExemptionChoiceTest, IntraCommunitySupplyNeedsDelivery)
 {
-    const TTaxCode choice = ExemptionChoice(order(position("0")), "Innergemeinschaftliche Lieferung [K]");
+    const TTaxCode choice = exemptionChoice(order(position("0")), "Innergemeinschaftliche Lieferung [K]");
     EXPECT_EQ(choice.Code, "K");
     EXPECT_EQ(choice.Reason, "Innergemeinschaftliche Lieferung");
     EXPECT_EQ(choice.NeedsBuyerVatId, 1);
@@ -287,13 +287,13 @@ TEST_F(ExemptionChoiceTest, IntraCommunitySupplyNeedsDelivery)
 
 TEST_F(ExemptionChoiceTest, MarkerIsCaseSensitiveAndTheLastMatchWins)
 {
-    EXPECT_EQ(ExemptionChoice(order(position("0")), "[k]").Code, "AE");
-    EXPECT_EQ(ExemptionChoice(order(position("0")), "[K] [AE]").Code, "K");
+    EXPECT_EQ(exemptionChoice(order(position("0")), "[k]").Code, "AE");
+    EXPECT_EQ(exemptionChoice(order(position("0")), "[K] [AE]").Code, "K");
 }
 
 TEST_F(ExemptionChoiceTest, OneTaxedPositionMakesTheInvoiceTaxed)
 {
-    const TTaxCode choice = ExemptionChoice(order(position("0") + position("7")), "[K]");
+    const TTaxCode choice = exemptionChoice(order(position("0") + position("7")), "[K]");
     EXPECT_EQ(choice.Code, "Z");
     EXPECT_EQ(choice.Reason, "");
     EXPECT_EQ(choice.NeedsBuyerVatId, 0);
@@ -303,14 +303,14 @@ TEST_F(ExemptionChoiceTest, OneTaxedPositionMakesTheInvoiceTaxed)
 
 TEST_F(ExemptionChoiceTest, RateThresholdIsAboveOneTenth)
 {
-    EXPECT_EQ(ExemptionChoice(order(position("0.1")), "").Active, 1);
-    EXPECT_EQ(ExemptionChoice(order(position("0.11")), "").Active, 0);
-    EXPECT_EQ(ExemptionChoice(order(position("-19")), "").Active, 0) << "absolute rate";
+    EXPECT_EQ(exemptionChoice(order(position("0.1")), "").Active, 1);
+    EXPECT_EQ(exemptionChoice(order(position("0.11")), "").Active, 0);
+    EXPECT_EQ(exemptionChoice(order(position("-19")), "").Active, 0) << "absolute rate";
 }
 
 TEST_F(ExemptionChoiceTest, TextLinesDoNotCount)
 {
-    EXPECT_EQ(ExemptionChoice(order(""), "").Code, "AE");
+    EXPECT_EQ(exemptionChoice(order(""), "").Code, "AE");
 }
 
 } // namespace

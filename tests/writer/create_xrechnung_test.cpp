@@ -331,7 +331,7 @@ TEST_P(ConvertLinesTest, SplitsIntoPhysicalUtf8Lines)
     XmlLines lines;
     for (const std::string& entry : GetParam().in)
         lines.push_back(entry);
-    ConvertLinesToUtf8(lines);
+    convertLinesToUtf8(lines);
     EXPECT_EQ(lines, GetParam().out);
 }
 
@@ -340,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(All, ConvertLinesTest, testing::ValuesIn(kConvertCases)
 
 TEST(InvoiceFileText, EndsEveryLineWithCrLf)
 {
-    EXPECT_EQ(InvoiceFileText({"<a>", "", "</a>"}), "<a>\r\n\r\n</a>\r\n");
-    EXPECT_EQ(InvoiceFileText({}), "");
+    EXPECT_EQ(invoiceFileText({"<a>", "", "</a>"}), "<a>\r\n\r\n</a>\r\n");
+    EXPECT_EQ(invoiceFileText({}), "");
 }
 
 struct FileNameCase
@@ -375,7 +375,7 @@ TEST_P(InvoiceFileNameTest, FollowsTheOrdersCaption)
     const auto& c = GetParam();
     loadOrder(std::string(R"("ID":1,"PrintName":")") + c.printName + R"(","PrintUID":")" + c.printUid + "\"",
               std::string(R"("adresssmart":")") + c.smart + "\"");
-    EXPECT_EQ(InvoiceFileName(m_order), c.expected);
+    EXPECT_EQ(invoiceFileName(m_order), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, InvoiceFileNameTest, testing::ValuesIn(kFileNameCases),

@@ -44,9 +44,9 @@ class DecimalTextTest : public testing::TestWithParam<TextCase>
 
 TEST_P(DecimalTextTest, OfAKalmoraNumber)
 {
-    const auto decimal = DecimalOf(GetParam().value);
+    const auto decimal = decimalOf(GetParam().value);
     ASSERT_TRUE(decimal.has_value());
-    EXPECT_EQ(DecimalText(*decimal), GetParam().text);
+    EXPECT_EQ(decimalText(*decimal), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DecimalTextTest, testing::ValuesIn(kTextCases),
@@ -54,31 +54,31 @@ INSTANTIATE_TEST_SUITE_P(All, DecimalTextTest, testing::ValuesIn(kTextCases),
 
 TEST(DecimalOf, RefusesWhatNoInvoiceCanHold)
 {
-    EXPECT_FALSE(DecimalOf(1e16L).has_value());
-    EXPECT_FALSE(DecimalOf(-1e22L).has_value());
-    EXPECT_FALSE(DecimalOf(std::numeric_limits<long double>::infinity()).has_value());
-    EXPECT_FALSE(DecimalOf(std::nanl("")).has_value());
+    EXPECT_FALSE(decimalOf(1e16L).has_value());
+    EXPECT_FALSE(decimalOf(-1e22L).has_value());
+    EXPECT_FALSE(decimalOf(std::numeric_limits<long double>::infinity()).has_value());
+    EXPECT_FALSE(decimalOf(std::nanl("")).has_value());
 }
 
 TEST(RoundedDecimal, HalvesAwayFromZero)
 {
-    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{125, 3}, 2)), "0.13");
-    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{-125, 3}, 2)), "-0.13");
-    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{124, 3}, 2)), "0.12");
-    EXPECT_EQ(DecimalText(RoundedDecimal(TDecimal{5, 60}, 2)), "0.00");
+    EXPECT_EQ(decimalText(roundedDecimal(TDecimal{125, 3}, 2)), "0.13");
+    EXPECT_EQ(decimalText(roundedDecimal(TDecimal{-125, 3}, 2)), "-0.13");
+    EXPECT_EQ(decimalText(roundedDecimal(TDecimal{124, 3}, 2)), "0.12");
+    EXPECT_EQ(decimalText(roundedDecimal(TDecimal{5, 60}, 2)), "0.00");
 }
 
 TEST(DecimalArithmetic, ExactAndRefusesOverflow)
 {
     const TDecimal price{790, 2};
     const TDecimal factor{875, 3};
-    EXPECT_EQ(DecimalText(DecimalProduct(price, factor)), "6.9125");
-    EXPECT_EQ(DecimalText(DecimalDifference(price, DecimalProduct(price, factor))), "0.9875");
-    EXPECT_EQ(IntegerDigits(TDecimal{123456, 2}), 4);
-    EXPECT_EQ(IntegerDigits(TDecimal{99, 2}), 0);
+    EXPECT_EQ(decimalText(decimalProduct(price, factor)), "6.9125");
+    EXPECT_EQ(decimalText(decimalDifference(price, decimalProduct(price, factor))), "0.9875");
+    EXPECT_EQ(integerDigitsOf(TDecimal{123456, 2}), 4);
+    EXPECT_EQ(integerDigitsOf(TDecimal{99, 2}), 0);
     const TDecimal huge{static_cast<__int128>(1) << 100, 0};
-    EXPECT_THROW_MSG((void)DecimalProduct(huge, huge), EKMError, "Betrag zu gro\xDF f\xFCr eine XRechnung.");
-    EXPECT_THROW_MSG((void)DecimalDifference(huge, TDecimal{1, 30}), EKMError,
+    EXPECT_THROW_MSG((void)decimalProduct(huge, huge), EKMError, "Betrag zu gro\xDF f\xFCr eine XRechnung.");
+    EXPECT_THROW_MSG((void)decimalDifference(huge, TDecimal{1, 30}), EKMError,
                      "Betrag zu gro\xDF f\xFCr eine XRechnung.");
 }
 

@@ -172,7 +172,7 @@ protected:
     // Registers m_seller and m_customer as the editor does.
     void registerRecords()
     {
-        RegisterSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
+        registerSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
     }
     TSelfSetup m_seller;
     TCustomerSetup m_customer;
@@ -361,17 +361,17 @@ TEST_F(ValidatorTest, ProvidersReturnTheRegisteredRecords)
 
 TEST_F(ValidatorTest, PeriodIsReadIntoStartAndEnd)
 {
-    const TInvoicePeriod two = ReadInvoicePeriod("1.1.20 12.5.2020");
+    const TInvoicePeriod two = readInvoicePeriod("1.1.20 12.5.2020");
     EXPECT_TRUE(two.Accepted);
     EXPECT_EQ(two.Start, encodeDateTime(2020, 1, 1));
     EXPECT_EQ(two.End, encodeDateTime(2020, 5, 12));
 
-    const TInvoicePeriod one = ReadInvoicePeriod("12.5.2020");
+    const TInvoicePeriod one = readInvoicePeriod("12.5.2020");
     EXPECT_TRUE(one.Accepted);
     EXPECT_EQ(one.Start, encodeDateTime(2020, 5, 12));
     EXPECT_EQ(one.End, 0);
 
-    const TInvoicePeriod empty = ReadInvoicePeriod("");
+    const TInvoicePeriod empty = readInvoicePeriod("");
     EXPECT_TRUE(empty.Accepted);
     EXPECT_TRUE(empty.Empty);
     EXPECT_EQ(empty.Start, 0);
@@ -379,7 +379,7 @@ TEST_F(ValidatorTest, PeriodIsReadIntoStartAndEnd)
     // The cleaned text reads back to the same dates, as the header block reads it a second time.
     std::string cleaned;
     ASSERT_TRUE(CheckInvoicePeriod(" 3-4-21   5/6/21 ", cleaned));
-    const TInvoicePeriod again = ReadInvoicePeriod(cleaned);
+    const TInvoicePeriod again = readInvoicePeriod(cleaned);
     EXPECT_EQ(again.Start, encodeDateTime(2021, 4, 3));
     EXPECT_EQ(again.End, encodeDateTime(2021, 6, 5));
 }

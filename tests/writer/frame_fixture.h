@@ -61,7 +61,7 @@ protected:
         m_customer.BuyerReference = "04011000-1234512345-06";
         m_customer.AdressTelephone = "0711-555123";
         m_customer.AdressElectronicMail = "einkauf@musterstadt.example";
-        RegisterSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
+        registerSetupProviders([this] { return &m_seller; }, [this] { return &m_customer; });
         m_attachmentFolder = (m_folder.path() / "attachments").string() + "/";
         std::filesystem::create_directories(m_folder.path() / "attachments");
     }
@@ -69,7 +69,7 @@ protected:
     void TearDown() override
     {
         resetPerOrderState();
-        RegisterSetupProviders({}, {});
+        registerSetupProviders({}, {});
     }
 
     // Loads {<root>,"Order":[{<orderKeys>,"Adress":[{<addressKeys>}],"Parts":[<parts>]}]}.

@@ -40,7 +40,7 @@ TEST_P(InvoiceNumberTest, DropsThePrefixAndEscapes)
 {
     loadOrder(std::string(R"("UID":")") + GetParam().uid + "\"");
     InvoiceNumberPrefixLength() = GetParam().prefixLength;
-    EXPECT_EQ(InvoiceNumber(m_order), GetParam().expected);
+    EXPECT_EQ(invoiceNumberOf(m_order), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, InvoiceNumberTest, testing::ValuesIn(kNumberCases),
@@ -74,7 +74,7 @@ TEST_P(InvoiceDatesTest, WritesIssueAndDueDate)
 {
     loadOrder(std::string(R"("UID":"R1",)") + GetParam().orderKeys);
     XmlLines lines;
-    AppendInvoiceIdAndDates(lines, m_order);
+    appendInvoiceIdAndDates(lines, m_order);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"<cbc:ID>R1</cbc:ID>",
                                         std::string("   <cbc:IssueDate>") + GetParam().issue + "</cbc:IssueDate>",
@@ -129,7 +129,7 @@ TEST_P(InvoiceDateErrorTest, RefusesDatesOutsideTheCalendar)
 {
     loadOrder(std::string(R"("UID":"R1",)") + GetParam().orderKeys);
     XmlLines lines;
-    EXPECT_THROW_MSG(AppendInvoiceIdAndDates(lines, m_order), EKMError, GetParam().issue);
+    EXPECT_THROW_MSG(appendInvoiceIdAndDates(lines, m_order), EKMError, GetParam().issue);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, InvoiceDateErrorTest, testing::ValuesIn(kDateErrorCases),
@@ -153,7 +153,7 @@ TEST_P(MissingInvoiceNumberTest, IsRefused)
     loadOrder(GetParam().orderKeys);
     InvoiceNumberPrefixLength() = "2";
     XmlLines lines;
-    EXPECT_THROW_MSG(AppendInvoiceIdAndDates(lines, m_order), EKMError, "Die Rechnungsnummer fehlt.");
+    EXPECT_THROW_MSG(appendInvoiceIdAndDates(lines, m_order), EKMError, "Die Rechnungsnummer fehlt.");
     EXPECT_TRUE(lines.empty());
 }
 
@@ -191,7 +191,7 @@ TEST_P(InvoiceNoteTest, JoinsHeaderAndFooter)
 {
     loadOrder(GetParam().orderKeys);
     XmlLines lines;
-    AppendInvoiceNote(lines, m_order);
+    appendInvoiceNote(lines, m_order);
     EXPECT_EQ(lines, GetParam().expected);
 }
 
@@ -202,7 +202,7 @@ TEST_F(HeaderBlockTest, ALongNoteHoldsAtMost255EscapedCharacters)
 {
     loadOrder(R"("HeaderText":")" + std::string(300, '&') + "\"");
     XmlLines lines;
-    AppendInvoiceNote(lines, m_order);
+    appendInvoiceNote(lines, m_order);
     ASSERT_EQ(lines.size(), 1u);
     const std::string content(lines[0].substr(10, lines[0].size() - 10 - 11));
     EXPECT_EQ(content.size(), 255u); // 51 escaped ampersands
@@ -213,7 +213,7 @@ TEST_F(HeaderBlockTest, BuyerReferenceIsWrittenWhenItsCheckDigitsFit)
 {
     m_customer.BuyerReference = " 04011000-1234512345-06 ";
     XmlLines lines;
-    AppendBuyerReference(lines, m_customer);
+    appendBuyerReference(lines, m_customer);
     EXPECT_EQ(lines, std::vector<std::string>{"<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"});
 }
 
@@ -242,7 +242,7 @@ TEST_P(RefusedLeitwegTest, NamesTheLeitwegField)
 {
     m_customer.BuyerReference = GetParam().value;
     XmlLines lines;
-    EXPECT_FIELD_THROW(AppendBuyerReference(lines, m_customer), kSlotBuyerReference,
+    EXPECT_FIELD_THROW(appendBuyerReference(lines, m_customer), kSlotBuyerReference,
                        std::string("Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: "
                                    "04011000-1234512345-06 .") +
                            GetParam().suffix);
@@ -288,7 +288,7 @@ TEST_P(InvoicePeriodTest, WritesStartAndEnd)
 {
     m_customer.InvoicePeriod = GetParam().value;
     XmlLines lines;
-    AppendInvoicePeriod(lines, m_customer);
+    appendInvoicePeriod(lines, m_customer);
     EXPECT_EQ(lines, GetParam().expected);
 }
 
@@ -303,7 +303,7 @@ TEST_F(HeaderBlockTest, AFaultyPeriodNamesThePeriodField)
     for (const char* value : {"13.05.2020 01.01.2020", "ohne Ziffern"}) {
         m_customer.InvoicePeriod = value;
         XmlLines lines;
-        EXPECT_FIELD_THROW(AppendInvoicePeriod(lines, m_customer), kSlotInvoicePeriod, message);
+        EXPECT_FIELD_THROW(appendInvoicePeriod(lines, m_customer), kSlotInvoicePeriod, message);
         EXPECT_TRUE(lines.empty());
     }
 }
@@ -344,7 +344,7 @@ TEST_P(OrderReferenceTest, WritesWhatIsEntered)
     m_customer.OrderReference = GetParam().orderReference;
     m_customer.SalesOrderID = GetParam().salesOrderId;
     XmlLines lines;
-    AppendOrderReference(lines, m_customer);
+    appendOrderReference(lines, m_customer);
     EXPECT_EQ(lines, GetParam().expected);
 }
 
@@ -357,9 +357,9 @@ TEST_F(HeaderBlockTest, DocumentReferencesAreTrimmedEscapedAndLeftOutWhenEmpty)
     m_customer.ContractDocumentReference = "\t";
     m_customer.ProjectReference = "P-1";
     XmlLines lines;
-    AppendOriginatorReference(lines, m_customer);
-    AppendContractReference(lines, m_customer);
-    AppendProjectReference(lines, m_customer);
+    appendOriginatorReference(lines, m_customer);
+    appendContractReference(lines, m_customer);
+    appendProjectReference(lines, m_customer);
     EXPECT_EQ(lines, (std::vector<std::string>{"<cac:OriginatorDocumentReference>", "<cbc:ID>V&amp;1</cbc:ID>",
                                                "</cac:OriginatorDocumentReference>", "<cac:ProjectReference>",
                                                "<cbc:ID>P-1</cbc:ID>", "</cac:ProjectReference>"}));
@@ -370,7 +370,7 @@ TEST_F(HeaderBlockTest, PaymentIdNamesNumberDateAndAddress)
     loadOrder(R"("UID":"R2024-0001","Date":"2024-03-15T00:00:00.000")", R"("AdressSmart":"M\u00fcller & S\u00f6hne")");
     InvoiceNumberPrefixLength() = "1";
     XmlLines lines;
-    AppendPaymentId(lines, m_order);
+    appendPaymentId(lines, m_order);
     EXPECT_EQ(lines, std::vector<std::string>{
                          "<cbc:PaymentID>RE 2024-0001 vom 15.03.2024 M&#252;ller &amp; S&#246;hne</cbc:PaymentID>"});
 }
@@ -378,7 +378,7 @@ TEST_F(HeaderBlockTest, PaymentIdNamesNumberDateAndAddress)
 TEST_F(HeaderBlockTest, PaymentIdReadsTheDateByPositionsAndDayZeroWhenItCannot)
 {
     loadOrder(R"("UID":"R1","Date":"gestern")", R"("adresssmart":"")");
-    EXPECT_EQ(PaymentIdText(m_order), "RE R1 vom 30.12.1899 ");
+    EXPECT_EQ(paymentIdText(m_order), "RE R1 vom 30.12.1899 ");
 }
 
 TEST_F(HeaderBlockTest, ALongPaymentIdIsCutTo200CharactersWithoutSplittingAReference)
@@ -386,7 +386,7 @@ TEST_F(HeaderBlockTest, ALongPaymentIdIsCutTo200CharactersWithoutSplittingARefer
     // 176 characters before the first "&amp;"; the cut at 198 would fall inside the fifth one.
     loadOrder(R"("UID":")" + std::string(152, 'N') + R"(","Date":"2024-03-15T00:00:00.000")",
               R"("adresssmart":"abcde&&&&&&&&")");
-    const std::string text = PaymentIdText(m_order);
+    const std::string text = paymentIdText(m_order);
     EXPECT_LE(text.size(), 200u);
     EXPECT_EQ(text.substr(text.size() - 2), "..");
     EXPECT_EQ(text.substr(text.size() - 7), "&amp;..");

@@ -35,7 +35,7 @@ protected:
     std::vector<std::string> append(const TTaxCode& taxCode = TTaxCode{})
     {
         XmlLines lines;
-        AppendInvoiceLines(lines, m_order, taxCode);
+        appendInvoiceLines(lines, m_order, taxCode);
         return lines.toVector();
     }
     double partNumber(std::size_t index, const char* key) { return (*m_order.Parts()).Item(index)[key].AsNumber(); }
@@ -165,7 +165,7 @@ TEST_P(CreditLineTest, ShowsSignInQuantity)
     const auto& param = GetParam();
     load("", {part(R"("Position":"1",)" + param.members)});
     if (param.normalize)
-        NormalizeParts(m_order);
+        normalizeParts(m_order);
     const auto lines = append();
     EXPECT_EQ(valueOf(lines, " <cbc:InvoicedQuantity"), param.quantity);
     EXPECT_EQ(valueOf(lines, " <cbc:PriceAmount"), param.price);
@@ -183,7 +183,7 @@ TEST_F(InvoiceLinesTest, NormalizationChangesTheDocumentOnce)
               part(R"("Position":"2","Quantity":3,"Price":4,"Total":12)"),
               part(R"("TypLine":"text","Quantity":1,"Price":-10,"Total":-10)")});
 
-    NormalizeParts(m_order);
+    normalizeParts(m_order);
     const auto first = append();
     EXPECT_TRUE(m_order.Document()["PartsIsNormalized"].AsBoolean());
     EXPECT_EQ(partNumber(0, "Quantity"), -1);
@@ -192,7 +192,7 @@ TEST_F(InvoiceLinesTest, NormalizationChangesTheDocumentOnce)
     EXPECT_EQ(partNumber(1, "Price"), 4);
     EXPECT_EQ(partNumber(2, "Price"), -10); // no position line: untouched
 
-    NormalizeParts(m_order);
+    normalizeParts(m_order);
     EXPECT_EQ(partNumber(0, "Quantity"), -1);
     EXPECT_EQ(partNumber(0, "Price"), 10);
     EXPECT_EQ(append(), first);
@@ -202,7 +202,7 @@ TEST_F(InvoiceLinesTest, MarkedDocumentIsNotNormalizedAgain)
 {
     loadText(R"({"NettoPrices":true,"PartsIsNormalized":true,"Order":[{"Adress":[{}],"Parts":[)" +
              part(R"("Quantity":1,"Price":-10,"Total":-10)") + "]}]}");
-    NormalizeParts(m_order);
+    normalizeParts(m_order);
     EXPECT_EQ(partNumber(0, "Price"), -10);
 }
 
@@ -501,7 +501,7 @@ class AmountCentsTest : public testing::TestWithParam<CentsCase>
 
 TEST_P(AmountCentsTest, AsWritten)
 {
-    EXPECT_EQ(AmountCents(GetParam().value), GetParam().cents);
+    EXPECT_EQ(amountCents(GetParam().value), GetParam().cents);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AmountCentsTest, testing::ValuesIn(kCentsCases),
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(All, AmountCentsTest, testing::ValuesIn(kCentsCases),
 
 TEST(AmountCents, TooLargeIsAnError)
 {
-    EXPECT_THROW_MSG((void)AmountCents(1e30L), EKMError,
+    EXPECT_THROW_MSG((void)amountCents(1e30L), EKMError,
                      "Betrag zu gro\xDF f\xFCr eine XRechnung: 100000000000000... (31 Stellen vor dem Komma)");
 }
 
@@ -539,7 +539,7 @@ class AmountTooLargeTest : public testing::TestWithParam<TooLargeCase>
 
 TEST_P(AmountTooLargeTest, QuotesTheAmountBriefly)
 {
-    EXPECT_THROW_MSG((void)AmountCents(GetParam().value), EKMError, GetParam().message);
+    EXPECT_THROW_MSG((void)amountCents(GetParam().value), EKMError, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, AmountTooLargeTest, testing::ValuesIn(kTooLargeCases),

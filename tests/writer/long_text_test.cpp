@@ -22,7 +22,7 @@ std::string uint32Bytes(std::uint32_t value)
 // Signature, "IMP", the value count and the values.
 std::string withHeader(std::uint32_t count, const std::string& values, const std::string& body)
 {
-    return std::string(LongTextSignature()) + "IMP" + uint32Bytes(count) + values + body;
+    return std::string(longTextSignature()) + "IMP" + uint32Bytes(count) + values + body;
 }
 
 // One value of each kind: empty, integer, float, boolean, text.
@@ -31,7 +31,7 @@ const std::string kAllValueKinds = std::string("\x00", 1) + "\x01" + uint32Bytes
 
 TEST(LongText, SignatureIsFiveLittleEndianNumbers)
 {
-    EXPECT_EQ(LongTextSignature(),
+    EXPECT_EQ(longTextSignature(),
               uint32Bytes(636178) + uint32Bytes(33232) + uint32Bytes(1231) + uint32Bytes(11311) + uint32Bytes(623));
 }
 
@@ -60,9 +60,9 @@ const BytesCase kBytesCases[] = {
     {"RtfParagraphsWrappedOneByOne", "{\\rtf1 " + std::string(85, 'x') + "\\par kurz}",
      std::string(80, 'x') + "\r\nxxxxx\r\nkurz"},
     // Everything unreadable gives no text.
-    {"SignatureOnly", std::string(LongTextSignature()), ""},
-    {"HeaderTagMissing", std::string(LongTextSignature()) + "XYZ" + uint32Bytes(0) + "Text", ""},
-    {"HeaderCountCutShort", std::string(LongTextSignature()) + "IMP\x01", ""},
+    {"SignatureOnly", std::string(longTextSignature()), ""},
+    {"HeaderTagMissing", std::string(longTextSignature()) + "XYZ" + uint32Bytes(0) + "Text", ""},
+    {"HeaderCountCutShort", std::string(longTextSignature()) + "IMP\x01", ""},
     {"HeaderValueMissing", withHeader(2, std::string("\x00", 1), ""), ""},
     {"UnknownValueTag", withHeader(1, "\x09", "Text"), ""},
     {"IntegerCutShort", withHeader(1, "\x01\x05", ""), ""},
@@ -77,7 +77,7 @@ class LongTextBytesTest : public testing::TestWithParam<BytesCase>
 
 TEST_P(LongTextBytesTest, GivesPlainText)
 {
-    EXPECT_EQ(LongTextFromBytes(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(longTextFromBytes(GetParam().bytes), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LongTextBytesTest, testing::ValuesIn(kBytesCases),
@@ -117,7 +117,7 @@ class WrapTextTest : public testing::TestWithParam<WrapCase>
 
 TEST_P(WrapTextTest, Wraps)
 {
-    EXPECT_EQ(WrapText(GetParam().text, GetParam().width), GetParam().wrapped);
+    EXPECT_EQ(wrapText(GetParam().text, GetParam().width), GetParam().wrapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, WrapTextTest, testing::ValuesIn(kWrapCases),
@@ -128,7 +128,7 @@ TEST(LongText, WrappedLinesNeverExceedTheWidth)
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += std::string(static_cast<std::size_t>(i % 13), 'w') + (i % 7 == 0 ? "\n" : " ");
-    const std::string wrapped = WrapText(text, kLongTextWrapWidth);
+    const std::string wrapped = wrapText(text, kLongTextWrapWidth);
     std::size_t start = 0;
     while (start <= wrapped.size()) {
         const std::size_t end = wrapped.find("\r\n", start);
@@ -156,15 +156,15 @@ protected:
 TEST_F(LongTextFileTest, ReadsFileWithHeaderAndRtfBody)
 {
     const std::string path = write("lang.rvf", withHeader(1, "\x04" + uint32Bytes(2) + "ab", "{\\rtf1 Beschreibung}"));
-    EXPECT_EQ(ReadLongTextFile(path), "Beschreibung");
+    EXPECT_EQ(readLongTextFile(path), "Beschreibung");
 }
 
 TEST_F(LongTextFileTest, NothingToReadGivesEmptyText)
 {
-    EXPECT_EQ(ReadLongTextFile(""), "");
-    EXPECT_EQ(ReadLongTextFile((m_folder.path() / "fehlt.rvf").string()), "");
-    EXPECT_EQ(ReadLongTextFile(m_folder.path().string()), ""); // a folder is no file
-    EXPECT_EQ(ReadLongTextFile(write("leer.rvf", "")), "");
+    EXPECT_EQ(readLongTextFile(""), "");
+    EXPECT_EQ(readLongTextFile((m_folder.path() / "fehlt.rvf").string()), "");
+    EXPECT_EQ(readLongTextFile(m_folder.path().string()), ""); // a folder is no file
+    EXPECT_EQ(readLongTextFile(write("leer.rvf", "")), "");
 }
 
 } // namespace

@@ -30,19 +30,19 @@ protected:
     std::vector<std::string> seller()
     {
         XmlLines lines;
-        AppendSellerParty(lines, m_seller, m_customer);
+        appendSellerParty(lines, m_seller, m_customer);
         return lines.toVector();
     }
     std::vector<std::string> buyer(const TTaxCode& taxCode = kTaxed)
     {
         XmlLines lines;
-        AppendBuyerParty(lines, m_order, m_seller, m_customer, taxCode);
+        appendBuyerParty(lines, m_order, m_seller, m_customer, taxCode);
         return lines.toVector();
     }
     std::vector<std::string> delivery(const TTaxCode& taxCode = kTaxed)
     {
         XmlLines lines;
-        AppendDelivery(lines, m_order, m_customer, taxCode);
+        appendDelivery(lines, m_order, m_customer, taxCode);
         return lines.toVector();
     }
     static bool contains(const std::vector<std::string>& lines, const std::string& line)
@@ -371,7 +371,7 @@ TEST_F(PartiesBlockTest, AnIntraCommunitySupplyWithTheSwitchOffIsRefused)
 {
     loadOrder();
     XmlLines lines;
-    EXPECT_THROW_MSG(AppendDelivery(lines, m_order, m_customer, intraCommunitySupply()), EKMError,
+    EXPECT_THROW_MSG(appendDelivery(lines, m_order, m_customer, intraCommunitySupply()), EKMError,
                      "Sie haben Innergemeinschaftliche Lieferung gew\xe4hlt, in dem Fall m\xfcssen Sie "
                      "Lieferangaben machen.");
     EXPECT_TRUE(lines.empty());
@@ -438,7 +438,7 @@ TEST_P(DeliveryRefusalTest, NamesTheDeliverySlotAndRestoresItsRow)
     loadOrder(GetParam().orderKeys, GetParam().addressKeys);
     m_customer.Delivery.EnabledDeliver = true;
     XmlLines lines;
-    EXPECT_FIELD_THROW(AppendDelivery(lines, m_order, m_customer, kTaxed), kSlotDelivery, GetParam().message);
+    EXPECT_FIELD_THROW(appendDelivery(lines, m_order, m_customer, kTaxed), kSlotDelivery, GetParam().message);
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(XMLExceptionChecks()[kSlotDelivery].Check);
     EXPECT_TRUE(XMLExceptionChecks()[kSlotDelivery].Msg.empty());
@@ -487,8 +487,8 @@ TEST_F(PartiesBlockTest, PayeeAccountIsCleanedAndChecked)
     m_seller.KontoName = "Muster & Sohn";
     m_seller.BIC = "cobade ffxxx";
     XmlLines lines;
-    AppendPayeeAccount(lines, m_seller);
-    AppendPayeeBranch(lines, m_seller);
+    appendPayeeAccount(lines, m_seller);
+    appendPayeeBranch(lines, m_seller);
     EXPECT_EQ(lines,
               (std::vector<std::string>{"<cbc:ID>DE89370400440532013000</cbc:ID>",
                                         "<cbc:Name>Muster &amp; Sohn</cbc:Name>", "<cbc:ID>COBADEFFXXX</cbc:ID>"}));
@@ -512,8 +512,8 @@ TEST_P(AccountRefusalTest, NamesTheAccountField)
     XmlLines lines;
     EXPECT_FIELD_THROW(
         {
-            AppendPayeeAccount(lines, m_seller);
-            AppendPayeeBranch(lines, m_seller);
+            appendPayeeAccount(lines, m_seller);
+            appendPayeeBranch(lines, m_seller);
         },
         GetParam().slot, GetParam().message);
 }

@@ -78,7 +78,7 @@ class RtfTextTest : public testing::TestWithParam<RtfCase>
 TEST_P(RtfTextTest, ReadsPlainText)
 {
     const auto& param = GetParam();
-    const TRtfResult result = ReadRtfText(param.rtf);
+    const TRtfResult result = readRtfText(param.rtf);
     EXPECT_EQ(result.status, TRtfStatus::Ok);
     EXPECT_EQ(result.text, param.text);
 }
@@ -112,10 +112,10 @@ class RtfFailureTest : public testing::TestWithParam<FailureCase>
 
 TEST_P(RtfFailureTest, ReportsStatusAndGivesNoText)
 {
-    const TRtfResult result = ReadRtfText(GetParam().rtf);
+    const TRtfResult result = readRtfText(GetParam().rtf);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.text, "");
-    EXPECT_EQ(RtfToPlainText(GetParam().rtf), "");
+    EXPECT_EQ(rtfToPlainText(GetParam().rtf), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RtfFailureTest, testing::ValuesIn(kFailureCases),
@@ -125,7 +125,7 @@ TEST(RtfText, NestingUpToTheLimitIsRead)
 {
     const std::string rtf =
         "{\\rtf1 " + std::string(kMaxRtfDepth - 1, '{') + "tief" + std::string(kMaxRtfDepth - 1, '}') + "}";
-    const TRtfResult result = ReadRtfText(rtf);
+    const TRtfResult result = readRtfText(rtf);
     EXPECT_EQ(result.status, TRtfStatus::Ok);
     EXPECT_EQ(result.text, "tief");
 }
@@ -133,17 +133,17 @@ TEST(RtfText, NestingUpToTheLimitIsRead)
 TEST(RtfText, TextThatIsNoRtfComesBackUnchanged)
 {
     for (const std::string text : {"", "Kein RTF\r\n", " {\\rtf1 x}", "{\\RTF1 x}", "{\\rt"}) {
-        const TRtfResult result = ReadRtfText(text);
+        const TRtfResult result = readRtfText(text);
         EXPECT_EQ(result.status, TRtfStatus::NotRtf) << text;
         EXPECT_EQ(result.text, text);
-        EXPECT_EQ(RtfToPlainText(text), text);
+        EXPECT_EQ(rtfToPlainText(text), text);
     }
 }
 
 TEST(RtfText, PlainTextOfHeaderTextIsTrimmed)
 {
     EXPECT_EQ(
-        RtfToPlainText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\par Sehr geehrte Damen und Herren,\\par\\par "
+        rtfToPlainText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\par Sehr geehrte Damen und Herren,\\par\\par "
                        "vielen Dank.\\par }"),
         "Sehr geehrte Damen und Herren,\r\n\r\nvielen Dank.");
 }
@@ -155,13 +155,13 @@ TEST(RtfText, WordPadDocument)
                             "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
                             "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang7 Gr\\'fc\\'dfe aus K\\u246?ln\\par\r\n"
                             "Zweite \\b Zeile\\b0\\par\r\n}\r\n";
-    EXPECT_EQ(RtfToPlainText(rtf), "Gr\xfc\xdf"
+    EXPECT_EQ(rtfToPlainText(rtf), "Gr\xfc\xdf"
                                    "e aus K\xf6ln\r\nZweite Zeile");
 }
 
 TEST(RtfText, FailureReportsOffset)
 {
-    const TRtfResult result = ReadRtfText("{\\rtf1 abc");
+    const TRtfResult result = readRtfText("{\\rtf1 abc");
     EXPECT_EQ(result.offset, 10u);
 }
 

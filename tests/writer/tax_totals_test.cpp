@@ -70,8 +70,8 @@ protected:
     std::vector<std::string> totals(const TTaxCode& taxCode = TTaxCode{}, const std::string& billed = "")
     {
         XmlLines lines;
-        AppendAdvanceAllowance(lines, m_order, taxCode, billed);
-        AppendTaxTotals(lines, m_order, taxCode);
+        appendAdvanceAllowance(lines, m_order, taxCode, billed);
+        appendTaxTotals(lines, m_order, taxCode);
         return lines.toVector();
     }
 };
@@ -343,13 +343,13 @@ TEST_P(TotalsConsistencyTest, RulesOfTheBreakdownAndTotalsHold)
 {
     load(GetParam().orderKeys, GetParam().parts);
     const TTaxCode taxCode = GetParam().taxFreeInvoice ? taxFree(0) : TTaxCode{};
-    NormalizeParts(m_order);
+    normalizeParts(m_order);
     XmlLines totalsBlock;
-    AppendAdvanceAllowance(totalsBlock, m_order, taxCode, "");
-    AppendTaxTotals(totalsBlock, m_order, taxCode);
+    appendAdvanceAllowance(totalsBlock, m_order, taxCode, "");
+    appendTaxTotals(totalsBlock, m_order, taxCode);
     const std::vector<std::string> lines = totalsBlock.toVector();
     XmlLines linesBlock;
-    AppendInvoiceLines(linesBlock, m_order, taxCode);
+    appendInvoiceLines(linesBlock, m_order, taxCode);
     const std::vector<std::string> invoiceLines = linesBlock.toVector();
 
     // Line amounts per (category, rate) as the invoice lines state them.
@@ -442,7 +442,7 @@ class InvoiceTypeCodeTest : public testing::TestWithParam<TypeCase>
 
 TEST_P(InvoiceTypeCodeTest, Code)
 {
-    EXPECT_EQ(InvoiceTypeCode(GetParam().printName), GetParam().code);
+    EXPECT_EQ(invoiceTypeCode(GetParam().printName), GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, InvoiceTypeCodeTest, testing::ValuesIn(kTypeCases),
@@ -452,7 +452,7 @@ TEST_F(TaxTotalsTest, TypeCodeEntryReadsThePrintName)
 {
     load(R"("PrintName":"Schlussrechnung")", {position(1, 19)});
     XmlLines lines;
-    AppendInvoiceTypeCode(lines, m_order);
+    appendInvoiceTypeCode(lines, m_order);
     EXPECT_EQ(lines, std::vector<std::string>{"<cbc:InvoiceTypeCode>877</cbc:InvoiceTypeCode>"});
 }
 
@@ -506,7 +506,7 @@ TEST_P(PaymentNoteTest, Entry)
 {
     load(GetParam().orderKeys, {position(1, 19)});
     XmlLines lines;
-    AppendPaymentTermsNote(lines, m_order);
+    appendPaymentTermsNote(lines, m_order);
     EXPECT_EQ(lines, std::vector<std::string>{GetParam().entry});
 }
 

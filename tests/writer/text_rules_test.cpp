@@ -228,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(All, ShortenTextTest, testing::ValuesIn(kShortenCases),
 
 TEST(TrimTextTest, RemovesCodesUpTo32OnBothEnds)
 {
-    EXPECT_EQ(TrimText("\x01 \t a b \r\n\x1f"), "a b");
-    EXPECT_EQ(TrimText(" \t "), "");
-    EXPECT_EQ(TrimText("\xa0x\xa0"), "\xa0x\xa0"); // no-break space is above 32
+    EXPECT_EQ(trimText("\x01 \t a b \r\n\x1f"), "a b");
+    EXPECT_EQ(trimText(" \t "), "");
+    EXPECT_EQ(trimText("\xa0x\xa0"), "\xa0x\xa0"); // no-break space is above 32
 }
 
 } // namespace
@@ -238,9 +238,9 @@ TEST(TrimTextTest, RemovesCodesUpTo32OnBothEnds)
 TEST(CentsText, WritesWhatAmountTextWritesForTheSameAmount)
 {
     for (std::int64_t cents = -100'050; cents <= 100'050; cents += 7)
-        ASSERT_EQ(CentsText(cents), AmountText(static_cast<long double>(cents) / 100.0L)) << cents;
-    EXPECT_EQ(CentsText(-5), "-0.05");
-    EXPECT_EQ(CentsText(0), "0.00");
-    EXPECT_EQ(CentsText(123450), "1234.50");
-    EXPECT_EQ(CentsText(INT64_MIN), "-92233720368547758.08");
+        ASSERT_EQ(centsText(cents), AmountText(static_cast<long double>(cents) / 100.0L)) << cents;
+    EXPECT_EQ(centsText(-5), "-0.05");
+    EXPECT_EQ(centsText(0), "0.00");
+    EXPECT_EQ(centsText(123450), "1234.50");
+    EXPECT_EQ(centsText(INT64_MIN), "-92233720368547758.08");
 }

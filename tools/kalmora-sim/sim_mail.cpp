@@ -29,7 +29,7 @@ constexpr std::uintmax_t kMaxMailAttachmentBytes = 64ull * 1024 * 1024;
 // Base64 in lines of lineLength characters (0: one line) joined by CR LF, as MIME bodies carry it.
 std::string base64(std::string_view bytes, std::size_t lineLength)
 {
-    const std::string encoded = Base64Encode(bytes);
+    const std::string encoded = base64Encode(bytes);
     if (lineLength == 0)
         return encoded;
     std::string out;
