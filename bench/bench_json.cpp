@@ -17,40 +17,40 @@ constexpr int kPositions = 10000;
 std::string makeOrderText()
 {
     TJSONValue root;
-    root["NettoPrices"].SetBoolean(true);
-    TJSONValue& order = root["Order"].Add();
-    order["ID"].SetInteger(4711);
-    order["PrintName"].SetText("Rechnung");
-    order["PrintUID"].SetText("2024-4711");
-    order["Date"].SetText("2024-03-05T00:00:00.000Z");
-    order["Setup.TaxH"].SetNumber(19);
-    order["Setup.TaxL"].SetNumber(7);
-    TJSONValue& adress = order["Adress"].Add();
-    adress["adresssmart"].SetText("M\xfcller GmbH, Hauptstra\xdf"
+    root["NettoPrices"].setBoolean(true);
+    TJSONValue& order = root["Order"].add();
+    order["ID"].setInteger(4711);
+    order["PrintName"].setText("Rechnung");
+    order["PrintUID"].setText("2024-4711");
+    order["Date"].setText("2024-03-05T00:00:00.000Z");
+    order["Setup.TaxH"].setNumber(19);
+    order["Setup.TaxL"].setNumber(7);
+    TJSONValue& adress = order["Adress"].add();
+    adress["adresssmart"].setText("M\xfcller GmbH, Hauptstra\xdf"
                                   "e 1, 12345 Berlin");
-    adress["Company"].SetText("M\xfcller GmbH");
-    TJSONValue& parts = order["Parts"].AsArray();
+    adress["Company"].setText("M\xfcller GmbH");
+    TJSONValue& parts = order["Parts"].asArray();
     std::mt19937 random(42);
     for (int i = 0; i < kPositions; ++i) {
-        TJSONValue& part = parts.Add();
-        part["TypLine"].SetText(i % 10 == 0 ? "t" : "p");
-        part["Position"].SetText(std::to_string(i + 1));
-        part["Number"].SetText("ART-" + std::to_string(random() % 100000));
-        part["Description1"].SetText("Sechskantschraube M8 x 40 verzinkt \x80 " + std::to_string(i));
-        part["LongText"].SetText("Gr\xf6\xdf"
+        TJSONValue& part = parts.add();
+        part["TypLine"].setText(i % 10 == 0 ? "t" : "p");
+        part["Position"].setText(std::to_string(i + 1));
+        part["Number"].setText("ART-" + std::to_string(random() % 100000));
+        part["Description1"].setText("Sechskantschraube M8 x 40 verzinkt \x80 " + std::to_string(i));
+        part["LongText"].setText("Gr\xf6\xdf"
                                  "e: 40 mm\r\nMaterial: Stahl, galvanisch verzinkt\r\nNorm: DIN 933 / "
                                  "ISO 4017\r\nLieferung in Kartons zu 100 St\xfc"
                                  "ck.");
-        part["L2"].SetText("Lagerort Halle 3 / Regal " + std::to_string(random() % 500));
-        part["Unit"].SetText("St\xfc"
+        part["L2"].setText("Lagerort Halle 3 / Regal " + std::to_string(random() % 500));
+        part["Unit"].setText("St\xfc"
                              "ck");
-        part["Quantity"].SetNumber(static_cast<double>(random() % 1000) / 4);
-        part["Price"].SetNumber(static_cast<double>(random() % 100000) / 100);
-        part["Rabatt"].SetNumber(i % 3 == 0 ? 5 : 0);
-        part["Total"].SetNumber(static_cast<double>(random() % 10000000) / 100);
-        part["TaxRate"].SetNumber(i % 7 == 0 ? 7 : 19);
+        part["Quantity"].setNumber(static_cast<double>(random() % 1000) / 4);
+        part["Price"].setNumber(static_cast<double>(random() % 100000) / 100);
+        part["Rabatt"].setNumber(i % 3 == 0 ? 5 : 0);
+        part["Total"].setNumber(static_cast<double>(random() % 10000000) / 100);
+        part["TaxRate"].setNumber(i % 7 == 0 ? 7 : 19);
     }
-    return root.ToJSON(true);
+    return root.toJSON(true);
 }
 
 const std::string& orderText()
@@ -69,7 +69,7 @@ void BM_ParseOrderText(benchmark::State& state)
     const std::string& text = orderText();
     for (auto _ : state) {
         TJSONValue root;
-        const TJSONParseResult result = ParseJSON(text, root);
+        const TJSONParseResult result = parseJSON(text, root);
         if (!result.ok)
             state.SkipWithError(result.message.c_str());
         benchmark::DoNotOptimize(root);
@@ -82,11 +82,11 @@ BENCHMARK(BM_ParseOrderText)->Unit(benchmark::kMillisecond);
 void BM_LoadOrderDocument(benchmark::State& state)
 {
     const std::filesystem::path path = benchFile("xr_bench_order.json");
-    if (!SaveJSONFile(
+    if (!saveJSONFile(
             path,
             [] {
                 TJSONValue root;
-                (void)ParseJSON(orderText(), root);
+                (void)parseJSON(orderText(), root);
                 return root;
             }(),
             true))
@@ -94,7 +94,7 @@ void BM_LoadOrderDocument(benchmark::State& state)
     TKMJSONObject document;
     for (auto _ : state) {
         document.Load(path, true);
-        if (!document.IsValid() || document.Parts()->Count() != kPositions)
+        if (!document.IsValid() || document.Parts()->count() != kPositions)
             state.SkipWithError("order document not loaded");
     }
     std::filesystem::remove(path);
@@ -104,19 +104,19 @@ BENCHMARK(BM_LoadOrderDocument)->Unit(benchmark::kMillisecond);
 void BM_ToJSONFormatted(benchmark::State& state)
 {
     TJSONValue root;
-    (void)ParseJSON(orderText(), root);
+    (void)parseJSON(orderText(), root);
     for (auto _ : state)
-        benchmark::DoNotOptimize(root.ToJSON(true));
+        benchmark::DoNotOptimize(root.toJSON(true));
 }
 BENCHMARK(BM_ToJSONFormatted)->Unit(benchmark::kMillisecond);
 
 void BM_SaveOrderDocument(benchmark::State& state)
 {
     TJSONValue root;
-    (void)ParseJSON(orderText(), root);
+    (void)parseJSON(orderText(), root);
     const std::filesystem::path path = benchFile("xr_bench_order_save.json");
     for (auto _ : state) {
-        if (!SaveJSONFile(path, root, true))
+        if (!saveJSONFile(path, root, true))
             state.SkipWithError("cannot write the order file");
     }
     std::filesystem::remove(path);
@@ -126,12 +126,12 @@ BENCHMARK(BM_SaveOrderDocument)->Unit(benchmark::kMillisecond);
 void BM_LookupInPositions(benchmark::State& state)
 {
     TJSONValue root;
-    (void)ParseJSON(orderText(), root);
-    TJSONValue& parts = root["Order"].Item(0)["Parts"];
+    (void)parseJSON(orderText(), root);
+    TJSONValue& parts = root["Order"].item(0)["Parts"];
     for (auto _ : state) {
         double sum = 0;
-        for (std::size_t i = 0; i < parts.Count(); ++i)
-            sum += parts.Item(i)["taxrate"].AsNumber() * parts.Item(i)["Total"].AsNumber();
+        for (std::size_t i = 0; i < parts.count(); ++i)
+            sum += parts.item(i)["taxrate"].asNumber() * parts.item(i)["Total"].asNumber();
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = (data[0] & 1) != 0 ? "TPF0" + rest : rest;
     TAddInfoLines lines;
     lines.LoadFromBytes(bytes);
-    for (std::size_t i = 1; i < lines.Count(); ++i) {
+    for (std::size_t i = 1; i < lines.count(); ++i) {
         if (lines.Items(i - 1).ORG_ID > lines.Items(i).ORG_ID)
             std::abort();
     }

@@ -15,12 +15,12 @@ namespace {
 std::string reparsed(const std::string& text)
 {
     TJSONValue again;
-    const TJSONParseResult result = ParseJSON(text, again);
+    const TJSONParseResult result = parseJSON(text, again);
     if (!result.ok) {
         std::fprintf(stderr, "own output does not parse: %s\n", result.message.c_str());
         std::abort();
     }
-    return again.ToJSON(false);
+    return again.toJSON(false);
 }
 
 } // namespace
@@ -28,10 +28,10 @@ std::string reparsed(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     TJSONValue root;
-    if (!ParseJSON(fuzzsupport::asText(data, size), root).ok)
+    if (!parseJSON(fuzzsupport::asText(data, size), root).ok)
         return 0;
-    const std::string compact = root.ToJSON(false);
-    const std::string formatted = root.ToJSON(true);
+    const std::string compact = root.toJSON(false);
+    const std::string formatted = root.toJSON(true);
     const std::string again = reparsed(compact);
     if (reparsed(formatted) != again || reparsed(again) != again)
         std::abort();

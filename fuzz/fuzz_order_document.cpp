@@ -62,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)session.fileLabel();
     (void)session.customerEMailFile();
     (void)InstanceName(order);
-    for (std::size_t i = 0; i < order.Parts()->Count(); ++i)
+    for (std::size_t i = 0; i < order.Parts()->count(); ++i)
         read([&] { (void)order.IsPositionLine(i); });
     read([&] { (void)invoiceFileName(order); });
     read([&] { (void)invoiceNumberOf(order); });
     read([&] { (void)paymentIdText(order); });
     read([&] { (void)paymentTermsNoteText(order); });
-    read([&] { (void)InfoLineIdList((*order.Order())["InfoLines"].AsText()); });
+    read([&] { (void)InfoLineIdList((*order.Order())["InfoLines"].asText()); });
     return 0;
 }

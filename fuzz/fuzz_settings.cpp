@@ -70,7 +70,7 @@ template <typename Record> void roundTrip(const std::filesystem::path& input)
         fuzzsupport::fail("a saved record does not load");
     if (values(again) != values(record))
         fuzzsupport::fail("a saved record loads with other values");
-    if (again.Document().ToJSON(false) != record.Document().ToJSON(false))
+    if (again.Document().toJSON(false) != record.Document().toJSON(false))
         fuzzsupport::fail("a saved record loads as another document");
 }
 

@@ -77,8 +77,8 @@ void registerKalmoraButton(const KalmoraInstall& install, const std::filesystem:
     saveOrRaise(folder / glyphName, bitmapBytes(buttonGlyph()));
 
     TJSONValue button;
-    button["Caption"].SetText(kButtonName);
-    button["Glyph"].SetText(glyphName);
-    button["ExeName"].SetText(cp1252FromPath(executable));
-    saveOrRaise(folder / (std::string(kButtonName) + ".json"), button.ToJSON(false));
+    button["Caption"].setText(kButtonName);
+    button["Glyph"].setText(glyphName);
+    button["ExeName"].setText(cp1252FromPath(executable));
+    saveOrRaise(folder / (std::string(kButtonName) + ".json"), button.toJSON(false));
 }

@@ -47,7 +47,7 @@ void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path&
         InvoiceNumberPrefixLength() = setup.table->FieldByName("StringItem").asString();
     }
 
-    const std::string idList = InfoLineIdList((*order.Order())["InfoLines"].AsText());
+    const std::string idList = InfoLineIdList((*order.Order())["InfoLines"].asText());
     if (idList.empty())
         return;
 

@@ -330,7 +330,7 @@ std::string unescapeInfoValue(std::string_view value)
     return out;
 }
 
-void TAddInfoLines::Clear()
+void TAddInfoLines::clear()
 {
     m_items.clear();
     m_info1.clear();
@@ -345,7 +345,7 @@ void TAddInfoLines::sortByOrgId()
 
 void TAddInfoLines::LoadFromBytes(std::string_view bytes)
 {
-    Clear();
+    clear();
     if (bytes.size() >= 5 && bytes.substr(0, 4) == "TPF0") {
         try {
             WrapperContent content = readComponentStream(bytes);
@@ -354,7 +354,7 @@ void TAddInfoLines::LoadFromBytes(std::string_view bytes)
             m_info2 = content.info2;
             sortByOrgId();
         } catch (const StreamFault&) {
-            Clear();
+            clear();
         }
         return;
     }

@@ -28,7 +28,7 @@ public:
     // gives no lines (Info1 "", Info2 0); rows are read up to the last complete line.
     void LoadFromBytes(std::string_view bytes);
 
-    [[nodiscard]] std::size_t Count() const { return m_items.size(); }
+    [[nodiscard]] std::size_t count() const { return m_items.size(); }
     // The line at a 0-based index; throws std::out_of_range past the end.
     [[nodiscard]] const TAddInfoLine& Items(std::size_t index) const { return m_items.at(index); }
     [[nodiscard]] const std::vector<TAddInfoLine>& items() const { return m_items; }
@@ -36,7 +36,7 @@ public:
     [[nodiscard]] std::int32_t Info2() const { return m_info2; }
 
     // Removes all lines and resets Info1 and Info2.
-    void Clear();
+    void clear();
 
 private:
     void sortByOrgId();

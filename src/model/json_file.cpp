@@ -7,44 +7,44 @@
 #include "common/file_routines.h"
 #include "model/json_parser.h"
 
-bool IsJSONFileTooLarge(const std::filesystem::path& path)
+bool isJSONFileTooLarge(const std::filesystem::path& path)
 {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     return !ec && size > kMaxJSONFileBytes;
 }
 
-bool LoadJSONFile(const std::filesystem::path& path, TJSONValue& root)
+bool loadJSONFile(const std::filesystem::path& path, TJSONValue& root)
 {
-    root.Clear();
-    if (IsJSONFileTooLarge(path))
+    root.clear();
+    if (isJSONFileTooLarge(path))
         return false;
     const std::optional<std::string> bytes = readFileBytes(path);
-    return bytes && ParseJSON(*bytes, root).ok;
+    return bytes && parseJSON(*bytes, root).ok;
 }
 
-bool LoadJSONFileWithBackup(const std::filesystem::path& path, TJSONValue& root, bool allowBackup)
+bool loadJSONFileWithBackup(const std::filesystem::path& path, TJSONValue& root, bool allowBackup)
 {
-    root.Clear();
+    root.clear();
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec))
         return false; // a missing file is no failure that the twin could repair
-    if (LoadJSONFile(path, root))
+    if (loadJSONFile(path, root))
         return true;
     // The twin is tried once; its own twin would be itself.
-    const std::filesystem::path twin = BackupPathOf(path);
-    if (allowBackup && twin != path && std::filesystem::exists(twin, ec) && LoadJSONFile(twin, root))
+    const std::filesystem::path twin = backupPathOf(path);
+    if (allowBackup && twin != path && std::filesystem::exists(twin, ec) && loadJSONFile(twin, root))
         return true;
-    root.Clear();
+    root.clear();
     return false;
 }
 
-bool SaveJSONFile(const std::filesystem::path& path, const TJSONValue& root, bool formatted)
+bool saveJSONFile(const std::filesystem::path& path, const TJSONValue& root, bool formatted)
 {
-    return saveFileBytes(path, root.ToJSON(formatted));
+    return saveFileBytes(path, root.toJSON(formatted));
 }
 
-std::filesystem::path BackupPathOf(const std::filesystem::path& path)
+std::filesystem::path backupPathOf(const std::filesystem::path& path)
 {
     std::filesystem::path twin = path;
     twin.replace_extension(".~json");

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// The number text of JSON values: what AsNumber, AsInteger and AsText make of texts and numbers.
+// The number text of JSON values: what asNumber, asInteger and asText make of texts and numbers.
 
 // Decimal text with "." or "," as separator and an optional exponent (control characters around it
 // ignored); false for anything else.

@@ -59,7 +59,7 @@ public:
                 result.ok = true;
         }
         if (!result.ok) {
-            root.Clear();
+            root.clear();
             result.offset = m_errorOffset;
             result.message = m_error;
         }
@@ -387,11 +387,11 @@ private:
     std::unordered_map<std::string_view, TJSONName*> m_names;
 };
 
-TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root)
+TJSONParseResult parseJSON(std::string_view text, TJSONValue& root)
 {
     // The text ends at its first zero byte, as with Kalmora's files.
     if (const void* zero = std::memchr(text.data(), 0, text.size()))
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
-    root.Clear();
+    root.clear();
     return TJSONParser(text).run(root);
 }

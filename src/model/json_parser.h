@@ -24,4 +24,4 @@ inline constexpr std::size_t kJSONMemorySlack = 64 * 1024;
 
 // Parses Windows-1252 JSON text (up to its first zero byte) into root. Nesting deeper than kMaxJSONDepth
 // fails, and so does a tree above its memory budget. Never throws for bad input.
-[[nodiscard]] TJSONParseResult ParseJSON(std::string_view text, TJSONValue& root);
+[[nodiscard]] TJSONParseResult parseJSON(std::string_view text, TJSONValue& root);

@@ -86,7 +86,7 @@ std::string conversionText(const std::string& name, TJSONKind from, TJSONKind to
 
 } // namespace
 
-const char* JSONKindName(TJSONKind kind)
+const char* jsonKindName(TJSONKind kind)
 {
     switch (kind) {
     case TJSONKind::Empty:
@@ -109,14 +109,14 @@ const char* JSONKindName(TJSONKind kind)
 
 double memberNumber(const TJSONValue& object, std::string_view key)
 {
-    const TJSONValue* value = object.Find(key);
-    return value ? value->AsNumber() : 0.0;
+    const TJSONValue* value = object.find(key);
+    return value ? value->asNumber() : 0.0;
 }
 
 std::string memberText(const TJSONValue& object, std::string_view key)
 {
-    const TJSONValue* value = object.Find(key);
-    return value ? value->AsText() : std::string();
+    const TJSONValue* value = object.find(key);
+    return value ? value->asText() : std::string();
 }
 
 TJSONValue::TJSONValue(std::string_view name)
@@ -139,7 +139,7 @@ TJSONValue::TJSONValue(const TJSONValue& other) : m_head(other.m_head)
 
 void TJSONValue::copyContent(const TJSONValue& other)
 {
-    switch (other.Kind()) {
+    switch (other.kind()) {
     case TJSONKind::Text:
         m_payload = 0;
         setKind(TJSONKind::Empty); // a failed copy leaves nothing to free
@@ -152,7 +152,7 @@ void TJSONValue::copyContent(const TJSONValue& other)
         m_payload = 0;
         if (count == 0)
             break;
-        const TJSONKind kind = other.Kind();
+        const TJSONKind kind = other.kind();
         setKind(TJSONKind::Empty);
         TJSONBlock* block = newBlock(count);
         m_payload = reinterpret_cast<std::uint64_t>(block);
@@ -202,7 +202,7 @@ TJSONValue& TJSONValue::operator=(TJSONValue&& other) noexcept
 void TJSONValue::takeContent(TJSONValue& other) noexcept
 {
     // other may live among this value's descendants: its content is taken before this content is freed.
-    const TJSONKind kind = other.Kind();
+    const TJSONKind kind = other.kind();
     const std::uint64_t payload = other.m_payload;
     other.setKind(TJSONKind::Empty);
     other.m_payload = 0;
@@ -213,7 +213,7 @@ void TJSONValue::takeContent(TJSONValue& other) noexcept
 
 void TJSONValue::destroyContent() noexcept
 {
-    switch (Kind()) {
+    switch (kind()) {
     case TJSONKind::Text:
         if ((m_payload & kInlineFlag) == 0)
             std::free(reinterpret_cast<void*>(m_payload));
@@ -234,7 +234,7 @@ void TJSONValue::destroyContent() noexcept
     }
 }
 
-std::string TJSONValue::Name() const
+std::string TJSONValue::name() const
 {
     return std::string(nameView());
 }
@@ -287,39 +287,39 @@ TJSONValue& TJSONValue::appendChild(std::string_view name)
     return *child;
 }
 
-std::size_t TJSONValue::Count() const
+std::size_t TJSONValue::count() const
 {
-    return isContainer(Kind()) ? childCount(m_payload) : 0;
+    return isContainer(kind()) ? childCount(m_payload) : 0;
 }
 
-TJSONValue& TJSONValue::Child(std::size_t index)
+TJSONValue& TJSONValue::child(std::size_t index)
 {
-    TJSONValue* child = isContainer(Kind()) ? childAt(m_payload, index) : nullptr;
+    TJSONValue* child = isContainer(kind()) ? childAt(m_payload, index) : nullptr;
     if (!child)
         throw std::out_of_range("JSON child index out of range");
     return *child;
 }
 
-const TJSONValue& TJSONValue::Child(std::size_t index) const
+const TJSONValue& TJSONValue::child(std::size_t index) const
 {
-    return const_cast<TJSONValue&>(*this).Child(index);
+    return const_cast<TJSONValue&>(*this).child(index);
 }
 
 TJSONValue& TJSONValue::operator[](std::string_view key)
 {
-    if (Kind() == TJSONKind::Empty)
+    if (kind() == TJSONKind::Empty)
         setKind(TJSONKind::Object);
-    if (Kind() != TJSONKind::Object)
+    if (kind() != TJSONKind::Object)
         throw EJSONError("Der Schl\xfcssel \"" + std::string(key) +
-                         "\" kann nicht nachgeschlagen werden: " + conversionText(Name(), Kind(), TJSONKind::Object));
-    if (TJSONValue* found = Find(key))
+                         "\" kann nicht nachgeschlagen werden: " + conversionText(name(), kind(), TJSONKind::Object));
+    if (TJSONValue* found = find(key))
         return *found;
     return appendChild(key);
 }
 
-const TJSONValue* TJSONValue::Find(std::string_view key) const
+const TJSONValue* TJSONValue::find(std::string_view key) const
 {
-    if (Kind() != TJSONKind::Object)
+    if (kind() != TJSONKind::Object)
         return nullptr;
     // Most members differ from the key in length or first letter; only the others are compared whole.
     const auto folded = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; };
@@ -335,14 +335,14 @@ const TJSONValue* TJSONValue::Find(std::string_view key) const
     return found;
 }
 
-TJSONValue* TJSONValue::Find(std::string_view key)
+TJSONValue* TJSONValue::find(std::string_view key)
 {
-    return const_cast<TJSONValue*>(static_cast<const TJSONValue&>(*this).Find(key));
+    return const_cast<TJSONValue*>(static_cast<const TJSONValue&>(*this).find(key));
 }
 
-bool TJSONValue::Remove(std::string_view key)
+bool TJSONValue::remove(std::string_view key)
 {
-    if (Kind() != TJSONKind::Object)
+    if (kind() != TJSONKind::Object)
         return false;
     bool removed = false;
     forEachBlock(m_payload, [&](TJSONBlock& block) {
@@ -366,33 +366,33 @@ bool TJSONValue::Remove(std::string_view key)
     return removed;
 }
 
-TJSONValue& TJSONValue::Item(std::size_t index)
+TJSONValue& TJSONValue::item(std::size_t index)
 {
-    if (Kind() == TJSONKind::Empty)
+    if (kind() == TJSONKind::Empty)
         setKind(TJSONKind::Array);
-    return const_cast<TJSONValue&>(static_cast<const TJSONValue&>(*this).Item(index));
+    return const_cast<TJSONValue&>(static_cast<const TJSONValue&>(*this).item(index));
 }
 
-const TJSONValue& TJSONValue::Item(std::size_t index) const
+const TJSONValue& TJSONValue::item(std::size_t index) const
 {
-    if (Kind() != TJSONKind::Array && Kind() != TJSONKind::Empty)
-        raiseConversion(Name(), Kind(), TJSONKind::Array);
-    const std::size_t count = Count();
+    if (kind() != TJSONKind::Array && kind() != TJSONKind::Empty)
+        raiseConversion(name(), kind(), TJSONKind::Array);
+    const std::size_t count = this->count();
     if (index >= count)
-        throw EJSONError("Eintrag " + std::to_string(index) + " fehlt in der Liste \"" + Name() + "\" mit " +
+        throw EJSONError("Eintrag " + std::to_string(index) + " fehlt in der Liste \"" + name() + "\" mit " +
                          std::to_string(count) + " Eintr\xe4gen.");
     return *childAt(m_payload, index);
 }
 
-TJSONValue& TJSONValue::Add()
+TJSONValue& TJSONValue::add()
 {
-    AsArray();
+    asArray();
     return appendChild({});
 }
 
-std::string TJSONValue::AsText() const
+std::string TJSONValue::asText() const
 {
-    switch (Kind()) {
+    switch (kind()) {
     case TJSONKind::Text:
         return std::string(textView());
     case TJSONKind::Number:
@@ -406,12 +406,12 @@ std::string TJSONValue::AsText() const
     case TJSONKind::Array:
         break;
     }
-    raiseConversion(Name(), Kind(), TJSONKind::Text);
+    raiseConversion(name(), kind(), TJSONKind::Text);
 }
 
-double TJSONValue::AsNumber() const
+double TJSONValue::asNumber() const
 {
-    switch (Kind()) {
+    switch (kind()) {
     case TJSONKind::Number:
         return std::bit_cast<double>(m_payload);
     case TJSONKind::Text: {
@@ -427,12 +427,12 @@ double TJSONValue::AsNumber() const
     case TJSONKind::Array:
         break;
     }
-    raiseConversion(Name(), Kind(), TJSONKind::Number);
+    raiseConversion(name(), kind(), TJSONKind::Number);
 }
 
-std::int64_t TJSONValue::AsInteger() const
+std::int64_t TJSONValue::asInteger() const
 {
-    switch (Kind()) {
+    switch (kind()) {
     case TJSONKind::Number: {
         // Truncation toward zero; values beyond the range of the type are held at its limits.
         const double number = std::bit_cast<double>(m_payload);
@@ -458,12 +458,12 @@ std::int64_t TJSONValue::AsInteger() const
     case TJSONKind::Array:
         break;
     }
-    raiseConversion(Name(), Kind(), TJSONKind::Number);
+    raiseConversion(name(), kind(), TJSONKind::Number);
 }
 
-bool TJSONValue::AsBoolean() const
+bool TJSONValue::asBoolean() const
 {
-    switch (Kind()) {
+    switch (kind()) {
     case TJSONKind::Boolean:
         return m_payload != 0;
     case TJSONKind::Text:
@@ -477,60 +477,60 @@ bool TJSONValue::AsBoolean() const
     case TJSONKind::Array:
         break;
     }
-    raiseConversion(Name(), Kind(), TJSONKind::Boolean);
+    raiseConversion(name(), kind(), TJSONKind::Boolean);
 }
 
-TJSONValue& TJSONValue::AsObject()
+TJSONValue& TJSONValue::asObject()
 {
-    if (Kind() == TJSONKind::Empty)
+    if (kind() == TJSONKind::Empty)
         setKind(TJSONKind::Object);
-    if (Kind() != TJSONKind::Object)
-        raiseConversion(Name(), Kind(), TJSONKind::Object);
+    if (kind() != TJSONKind::Object)
+        raiseConversion(name(), kind(), TJSONKind::Object);
     return *this;
 }
 
-TJSONValue& TJSONValue::AsArray()
+TJSONValue& TJSONValue::asArray()
 {
-    if (Kind() == TJSONKind::Empty)
+    if (kind() == TJSONKind::Empty)
         setKind(TJSONKind::Array);
-    if (Kind() != TJSONKind::Array)
-        raiseConversion(Name(), Kind(), TJSONKind::Array);
+    if (kind() != TJSONKind::Array)
+        raiseConversion(name(), kind(), TJSONKind::Array);
     return *this;
 }
 
-void TJSONValue::SetText(std::string text)
+void TJSONValue::setText(std::string text)
 {
-    Clear();
+    clear();
     setTextContent(text);
     setKind(TJSONKind::Text);
 }
 
-void TJSONValue::SetNumber(double number)
+void TJSONValue::setNumber(double number)
 {
-    Clear();
+    clear();
     m_payload = std::bit_cast<std::uint64_t>(number);
     setKind(TJSONKind::Number);
 }
 
-void TJSONValue::SetInteger(std::int64_t number)
+void TJSONValue::setInteger(std::int64_t number)
 {
-    SetNumber(static_cast<double>(number));
+    setNumber(static_cast<double>(number));
 }
 
-void TJSONValue::SetBoolean(bool value)
+void TJSONValue::setBoolean(bool value)
 {
-    Clear();
+    clear();
     m_payload = value ? 1 : 0;
     setKind(TJSONKind::Boolean);
 }
 
-void TJSONValue::SetNull()
+void TJSONValue::setNull()
 {
-    Clear();
+    clear();
     setKind(TJSONKind::Null);
 }
 
-void TJSONValue::Clear()
+void TJSONValue::clear()
 {
     destroyContent();
     setKind(TJSONKind::Empty);

@@ -45,51 +45,51 @@ public:
     TJSONValue& operator=(TJSONValue&& other) noexcept;
     ~TJSONValue();
 
-    [[nodiscard]] TJSONKind Kind() const { return static_cast<TJSONKind>(m_head & kKindMask); }
-    [[nodiscard]] std::string Name() const; // key, or "" for roots and elements
+    [[nodiscard]] TJSONKind kind() const { return static_cast<TJSONKind>(m_head & kKindMask); }
+    [[nodiscard]] std::string name() const; // key, or "" for roots and elements
 
     // Member lookup ignoring ASCII case; a missing key is added with an empty value.
     // An empty value becomes an object first; any other kind raises EJSONError.
     TJSONValue& operator[](std::string_view key);
     // Lookup without adding; nullptr when missing or when this is no object.
-    [[nodiscard]] const TJSONValue* Find(std::string_view key) const;
-    [[nodiscard]] TJSONValue* Find(std::string_view key);
+    [[nodiscard]] const TJSONValue* find(std::string_view key) const;
+    [[nodiscard]] TJSONValue* find(std::string_view key);
     // Removes the first member of that name (ASCII case ignored); false when there is none.
-    bool Remove(std::string_view key);
+    bool remove(std::string_view key);
 
     // Array element; raises EJSONError when out of range or when this is no array.
-    TJSONValue& Item(std::size_t index);
-    [[nodiscard]] const TJSONValue& Item(std::size_t index) const;
+    TJSONValue& item(std::size_t index);
+    [[nodiscard]] const TJSONValue& item(std::size_t index) const;
     // Members of an object or elements of an array; 0 for scalars.
-    [[nodiscard]] std::size_t Count() const;
+    [[nodiscard]] std::size_t count() const;
     // Appends an empty element; raises when this is no array (an empty value becomes one).
-    TJSONValue& Add();
+    TJSONValue& add();
     // Child by position, for objects and arrays alike; std::out_of_range beyond the last.
-    [[nodiscard]] TJSONValue& Child(std::size_t index);
-    [[nodiscard]] const TJSONValue& Child(std::size_t index) const;
+    [[nodiscard]] TJSONValue& child(std::size_t index);
+    [[nodiscard]] const TJSONValue& child(std::size_t index) const;
 
     // Conversions of the access rules; objects and arrays raise EJSONError. A number reads as text in
     // its shortest form of up to 15 significant digits; text reads as a number with "." or the German
     // "," as decimal separator (0 when it is no number), as an integer only when it is a whole decimal.
-    [[nodiscard]] std::string AsText() const;
-    [[nodiscard]] double AsNumber() const;
-    [[nodiscard]] std::int64_t AsInteger() const;
-    [[nodiscard]] bool AsBoolean() const;
+    [[nodiscard]] std::string asText() const;
+    [[nodiscard]] double asNumber() const;
+    [[nodiscard]] std::int64_t asInteger() const;
+    [[nodiscard]] bool asBoolean() const;
     // Turn an empty value into an object or array in place; a scalar of another kind raises EJSONError.
-    TJSONValue& AsObject();
-    TJSONValue& AsArray();
+    TJSONValue& asObject();
+    TJSONValue& asArray();
 
     // Writing makes the value that kind, whatever it held (children are dropped).
-    void SetText(std::string text);
-    void SetNumber(double number);
-    void SetInteger(std::int64_t number);
-    void SetBoolean(bool value);
-    void SetNull();
-    void Clear(); // back to Empty
+    void setText(std::string text);
+    void setNumber(double number);
+    void setInteger(std::int64_t number);
+    void setBoolean(bool value);
+    void setNull();
+    void clear(); // back to Empty
 
     // Compact or formatted (two blanks per level, CR LF) JSON text in Windows-1252 with the escape rules
     // of the files. Numbers are written so that they read back exactly; empty values are written as null.
-    [[nodiscard]] std::string ToJSON(bool formatted) const;
+    [[nodiscard]] std::string toJSON(bool formatted) const;
 
 private:
     // The parser and the writer (json_parser.cpp, json_writer.cpp) build and walk nodes directly, with the
@@ -113,9 +113,9 @@ private:
 };
 
 // "empty", "null", "text", "number", "boolean", "object" or "array", as the error messages name them.
-[[nodiscard]] const char* JSONKindName(TJSONKind kind);
+[[nodiscard]] const char* jsonKindName(TJSONKind kind);
 
 // A member of an object read without adding it: a missing member (or a value that is no object) reads
-// as 0 or ""; a member that is an object or array raises EJSONError as AsNumber and AsText do.
+// as 0 or ""; a member that is an object or array raises EJSONError as asNumber and asText do.
 [[nodiscard]] double memberNumber(const TJSONValue& object, std::string_view key);
 [[nodiscard]] std::string memberText(const TJSONValue& object, std::string_view key);

@@ -79,7 +79,7 @@ const EscapeTable& escapeTable()
 
 void TJSONWriter::value(const TJSONValue& v, int level)
 {
-    switch (v.Kind()) {
+    switch (v.kind()) {
     case TJSONKind::Empty:
     case TJSONKind::Null:
         m_out += "null";
@@ -147,7 +147,7 @@ void TJSONWriter::newLine(int level)
 // an order document takes some 5 % more instructions.
 [[gnu::flatten]] void TJSONWriter::container(const TJSONValue& v, int level)
 {
-    const bool isObject = v.Kind() == TJSONKind::Object;
+    const bool isObject = v.kind() == TJSONKind::Object;
     m_out += isObject ? '{' : '[';
     bool first = true;
     forEachBlock(v.m_payload, [&](TJSONBlock& block) {
@@ -169,7 +169,7 @@ void TJSONWriter::newLine(int level)
     m_out += isObject ? '}' : ']';
 }
 
-std::string TJSONValue::ToJSON(bool formatted) const
+std::string TJSONValue::toJSON(bool formatted) const
 {
     std::string out;
     out.reserve(4096);

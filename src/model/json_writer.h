@@ -5,7 +5,7 @@
 
 #include "model/json_value.h"
 
-// Writes values as JSON text by the escape rules of the files (TJSONValue::ToJSON runs it).
+// Writes values as JSON text by the escape rules of the files (TJSONValue::toJSON runs it).
 class TJSONWriter
 {
 public:

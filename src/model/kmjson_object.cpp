@@ -14,22 +14,22 @@ void TKMJSONObject::Load(const std::filesystem::path& path, bool allowBackup)
     m_order = nullptr;
     m_adress = nullptr;
     m_parts = nullptr;
-    m_document.Clear();
+    m_document.clear();
     if (path.empty())
         return;
     // A document needs several times its size in memory: an order file beyond the limit is not read at all.
-    if (IsJSONFileTooLarge(path))
+    if (isJSONFileTooLarge(path))
         throw EJSONError(kOrderFileTooLargeText);
     // Read failures are silent: an empty document fails below at element 0 of "Order".
-    (void)LoadJSONFileWithBackup(path, m_document, allowBackup);
+    (void)loadJSONFileWithBackup(path, m_document, allowBackup);
 
     // The references and the caption are taken only when every step succeeds, so an error leaves
     // the object invalid.
-    TJSONValue& order = m_document["Order"].AsArray().Item(0);
-    TJSONValue& adress = order["Adress"].AsArray().Item(0);
-    TJSONValue& parts = order["Parts"].AsArray();
+    TJSONValue& order = m_document["Order"].asArray().item(0);
+    TJSONValue& adress = order["Adress"].asArray().item(0);
+    TJSONValue& parts = order["Parts"].asArray();
     std::string caption =
-        order["PrintName"].AsText() + " " + order["PrintUID"].AsText() + " " + adress["adresssmart"].AsText();
+        order["PrintName"].asText() + " " + order["PrintUID"].asText() + " " + adress["adresssmart"].asText();
     m_order = &order;
     m_adress = &adress;
     m_parts = &parts;
@@ -40,7 +40,7 @@ bool TKMJSONObject::IsPositionLine(std::size_t index) const
 {
     if (!m_parts)
         throw EJSONError(kInvalidJSONDataText);
-    const std::string typLine = m_parts->Item(index)["TypLine"].AsText();
+    const std::string typLine = m_parts->item(index)["TypLine"].asText();
     const std::string_view trimmed = trimControls(typLine);
     if (trimmed.empty())
         return true;
@@ -64,12 +64,12 @@ std::unique_ptr<TKMJSONObject>& currentOrderDocumentSlot()
 }
 } // namespace
 
-TKMJSONObject& CurrentOrderDocument()
+TKMJSONObject& currentOrderDocument()
 {
     return *currentOrderDocumentSlot();
 }
 
-void ResetCurrentOrderDocument()
+void resetCurrentOrderDocument()
 {
     currentOrderDocumentSlot() = std::make_unique<TKMJSONObject>();
 }

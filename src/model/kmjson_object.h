@@ -38,9 +38,9 @@ private:
 };
 
 // The process-wide current order document (created on first use).
-TKMJSONObject& CurrentOrderDocument();
+TKMJSONObject& currentOrderDocument();
 // Replaces the current order document by a fresh empty instance; references into the old one die.
-void ResetCurrentOrderDocument();
+void resetCurrentOrderDocument();
 
 // The message for an order file larger than kMaxJSONFileBytes (Windows-1252).
 inline constexpr const char* kOrderFileTooLargeText = "Die Auftragsdatei ist gr\xf6\xdf"

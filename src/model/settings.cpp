@@ -12,34 +12,34 @@ void TCustomSetup::Load(const std::filesystem::path& path)
 {
     // Failures to read leave the document empty; every field then reads as "" or false.
     std::error_code error;
-    m_loadFailed = !LoadJSONFileWithBackup(path, m_document, true) && std::filesystem::exists(path, error);
+    m_loadFailed = !loadJSONFileWithBackup(path, m_document, true) && std::filesystem::exists(path, error);
 }
 
 void TCustomSetup::Save(const std::filesystem::path& path)
 {
     // The twin is refreshed only from a file that was written completely.
-    if (SaveJSONFile(path, m_document, false))
-        (void)copyFileRetry(path, BackupPathOf(path));
+    if (saveJSONFile(path, m_document, false))
+        (void)copyFileRetry(path, backupPathOf(path));
 }
 
 std::string TCustomSetup::readText(std::string_view key)
 {
-    return m_document[key].AsText();
+    return m_document[key].asText();
 }
 
 bool TCustomSetup::readBoolean(std::string_view key)
 {
-    return m_document[key].AsBoolean();
+    return m_document[key].asBoolean();
 }
 
 void TCustomSetup::writeText(std::string_view key, const std::string& value)
 {
-    m_document[key].SetText(value);
+    m_document[key].setText(value);
 }
 
 void TCustomSetup::writeBoolean(std::string_view key, bool value)
 {
-    m_document[key].SetBoolean(value);
+    m_document[key].setBoolean(value);
 }
 
 // ---- TSelfSetup
@@ -171,7 +171,7 @@ bool isAddressSourced(int index)
 }
 } // namespace
 
-const char* TAutoFillSetup::KeyOf(int index)
+const char* TAutoFillSetup::keyOf(int index)
 {
     return index >= 0 && index < kAutoFieldCount ? kAutoFillKeys[index] : "";
 }
@@ -199,9 +199,9 @@ bool TAutoFillSetup::Apply(TKMJSONObject& order, int index, ITextField& field)
         return false;
     TJSONValue* container = isAddressSourced(index) ? order.Adress() : order.Order();
     // Without a loaded order the source reads as empty text, like a missing key.
-    const std::string value = container ? (*container)[key].AsText() : std::string();
-    if (field.Text().empty() || OverwriteFilled)
-        field.SetText(value);
+    const std::string value = container ? (*container)[key].asText() : std::string();
+    if (field.text().empty() || OverwriteFilled)
+        field.setText(value);
     return true;
 }
 

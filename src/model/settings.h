@@ -22,7 +22,7 @@ public:
     [[nodiscard]] TJSONValue& Document() { return m_document; }
     // Whether the last Load found the file but could read neither it nor its twin: the record then reads as
     // empty although the file holds something, which callers must not take for an empty record.
-    [[nodiscard]] bool LoadFailed() const { return m_loadFailed; }
+    [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
 
 protected:
     [[nodiscard]] std::string readText(std::string_view key);
@@ -75,8 +75,8 @@ class ITextField
 {
 public:
     virtual ~ITextField() = default;
-    [[nodiscard]] virtual std::string Text() const = 0;
-    virtual void SetText(const std::string& text) = 0;
+    [[nodiscard]] virtual std::string text() const = 0;
+    virtual void setText(const std::string& text) = 0;
 };
 
 inline constexpr int kAutoFieldCount = 11;
@@ -92,7 +92,7 @@ public:
     bool Apply(TKMJSONObject& order, int index, ITextField& field);
     // Number of the eleven keys in the document whose text is not empty.
     [[nodiscard]] int CountAssigned();
-    [[nodiscard]] static const char* KeyOf(int index);
+    [[nodiscard]] static const char* keyOf(int index);
 
     TStrAutoFillIndex Sources;
     bool OverwriteFilled = false;

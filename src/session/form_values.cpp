@@ -60,8 +60,8 @@ class SlotField : public ITextField
 {
 public:
     explicit SlotField(std::string& text) : m_text(text) {}
-    [[nodiscard]] std::string Text() const override { return m_text; }
-    void SetText(const std::string& text) override { m_text = text; }
+    [[nodiscard]] std::string text() const override { return m_text; }
+    void setText(const std::string& text) override { m_text = text; }
 
 private:
     std::string& m_text;

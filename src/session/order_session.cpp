@@ -86,9 +86,9 @@ void checkLoadedOrder(const TKMJSONObject& order, const fs::path& orderFile)
 {
     if (!order.IsValid())
         throw EKMError(unreadableOrderMessage(orderFile));
-    if ((*order.Order())["ID"].AsInteger() <= 0)
+    if ((*order.Order())["ID"].asInteger() <= 0)
         throw EKMError("Speichern Sie erst in Kalmora den Auftrag");
-    if ((*order.Order())["PrintUID"].AsText() == "-1")
+    if ((*order.Order())["PrintUID"].asText() == "-1")
         throw EKMError("Speichern Sie vorher den Auftrag in Kalmora.");
 }
 
@@ -128,7 +128,7 @@ bool sameOrder(const TKMJSONObject& a, const TKMJSONObject& b)
 {
     TJSONValue& first = *a.Order();
     TJSONValue& second = *b.Order();
-    return first["LUID"].AsText() == second["LUID"].AsText() && first["ID"].AsText() == second["ID"].AsText();
+    return first["LUID"].asText() == second["LUID"].asText() && first["ID"].asText() == second["ID"].asText();
 }
 
 // The path with every link and "." or ".." of its existing part resolved; the path itself when that fails.
@@ -189,7 +189,7 @@ OrderSession::~OrderSession()
 
 TKMJSONObject& OrderSession::order()
 {
-    return CurrentOrderDocument();
+    return currentOrderDocument();
 }
 
 void OrderSession::loadFromHost()
@@ -248,7 +248,7 @@ void OrderSession::loadFromFiles(const std::string& databaseFolder, const fs::pa
 
 void OrderSession::loadSettingsAndForm()
 {
-    const std::string orderId = (*order().Order())["ID"].AsText();
+    const std::string orderId = (*order().Order())["ID"].asText();
     m_seller.Load(SetupPaths::selfSetup(m_database));
     m_workFolder = SetupPaths::filesFolder(m_database);
     m_orderFolder = SetupPaths::orderFolder(m_database, orderId);
@@ -266,7 +266,7 @@ void OrderSession::loadSettingsAndForm()
     fillFormFromRecord(m_customer, order(), m_form);
     // An order record that is there but cannot be read says nothing about the attachments: the folder's own
     // files are shown, and no generate run of this window deletes a file of the folder.
-    m_attachmentListRead = !m_customer.LoadFailed();
+    m_attachmentListRead = !m_customer.loadFailed();
     if (!m_attachmentListRead)
         m_form.attachments = attachmentFolderFiles(m_attachmentsFolder);
     loadNotes();
@@ -377,7 +377,7 @@ void OrderSession::mergeFormIntoRecords()
     // The seller's record is shared by every order of the database: another window may have saved it since this
     // one loaded it. Only what was changed here goes onto the record as it is now.
     m_seller.Load(SetupPaths::selfSetup(m_database));
-    if (m_seller.LoadFailed())
+    if (m_seller.loadFailed())
         storeFormIntoSeller(m_form, m_seller);
     else
         mergeFormIntoSeller(m_form, m_storedSlots, m_seller);
@@ -392,7 +392,7 @@ void OrderSession::storeFormIntoRecords()
 
 void OrderSession::saveRecords()
 {
-    const std::string orderId = (*order().Order())["ID"].AsText();
+    const std::string orderId = (*order().Order())["ID"].asText();
     m_seller.Save(SetupPaths::selfSetup(m_database));
     m_customer.Save(SetupPaths::customerSetup(m_database, orderId));
 }
@@ -438,8 +438,8 @@ GenerateOutcome OrderSession::generate()
         saveRecords();
         m_form.attachments = splitAttachmentList(m_customer.Attachments);
         const fs::path source = m_orderFolder / "kalmora" / "source.json";
-        if (SaveJSONFile(source, order().Document(), true))
-            (void)copyFileRetry(source, BackupPathOf(source));
+        if (saveJSONFile(source, order().Document(), true))
+            (void)copyFileRetry(source, backupPathOf(source));
         saveOrFail(m_orderFolder / "lesen!.txt", readMeText(cp1252FromPath(m_invoiceFile.filename())));
         try {
             (void)copyFileRetry(m_invoiceFile, programTempFolder() / "XRE" / "xre.xml");
@@ -474,7 +474,7 @@ std::string OrderSession::outputFileRefusal(const fs::path& out) const
         if (folder == folder.parent_path())
             break;
     }
-    if (sameFile(out, m_orderFile) || sameFile(out, BackupPathOf(m_orderFile)))
+    if (sameFile(out, m_orderFile) || sameFile(out, backupPathOf(m_orderFile)))
         return "Die Ausgabedatei " + shown +
                " ist die Auftragsdatei. Geben Sie eine andere Datei an, sonst ginge der Auftrag verloren.";
     if (isInsideFolder(out, m_workFolder))
@@ -524,7 +524,7 @@ GenerateOutcome OrderSession::previewInvoice(std::string& invoiceText)
 
 fs::path OrderSession::customerEMailFile() const
 {
-    const std::string orderId = m_loaded ? (*CurrentOrderDocument().Order())["ID"].AsText() : std::string();
+    const std::string orderId = m_loaded ? (*currentOrderDocument().Order())["ID"].asText() : std::string();
     return SetupPaths::customerEMail(m_database, orderId, cleanedBuyerReference(m_form.slots[kSlotBuyerReference]));
 }
 
@@ -599,7 +599,7 @@ std::string OrderSession::hintLabel(const std::string& shownName) const
 
 std::string OrderSession::hintOrderName() const
 {
-    return CurrentOrderDocument().DisplayText();
+    return currentOrderDocument().DisplayText();
 }
 
 std::string OrderSession::fileLabel() const
@@ -620,12 +620,12 @@ std::string InstanceName(const TKMJSONObject& order, const std::string& database
 {
     std::string name = kFixedInstanceName;
     if (order.IsValid()) {
-        const std::string luid = (*order.Order())["LUID"].AsText();
+        const std::string luid = (*order.Order())["LUID"].asText();
         // Without a "LUID" every order would share one name, and a start for another order would make the
         // running editor load it into its own folder. The "ID" is unique within a database; the database
         // folder enters as a hash, which keeps the name short enough for a mutex name.
         name = !luid.empty() ? luid + "XRECHNUNG"
-                             : "ID" + (*order.Order())["ID"].AsText() + "-" +
+                             : "ID" + (*order.Order())["ID"].asText() + "-" +
                                    instanceNameHashText(withFolderEnd(databaseFolder)) + "XRECHNUNG";
     }
     std::erase(name, '\\');
@@ -649,7 +649,7 @@ std::string probeInstanceName()
             deleteAnsweredFile(answered, true);
         }
         // Only an order without "LUID" is named by its database as well.
-        if (order.IsValid() && (*order.Order())["LUID"].AsText().empty())
+        if (order.IsValid() && (*order.Order())["LUID"].asText().empty())
             database = HostRequest("DBPATH");
     } catch (const std::exception&) {
         // Without Kalmora all starts share the fixed name.

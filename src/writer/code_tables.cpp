@@ -443,10 +443,10 @@ TTaxCode exemptionChoice(const TKMJSONObject& order, std::string_view tax0CodeId
 {
     TTaxCode choice;
     if (const TJSONValue* parts = order.Parts()) {
-        for (std::size_t i = 0; i < parts->Count(); ++i) {
+        for (std::size_t i = 0; i < parts->count(); ++i) {
             if (!order.IsPositionLine(i))
                 continue;
-            if (std::fabs(memberNumber(parts->Item(i), "TaxRate")) > 0.1)
+            if (std::fabs(memberNumber(parts->item(i), "TaxRate")) > 0.1)
                 return choice;
         }
     }

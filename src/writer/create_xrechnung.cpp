@@ -42,12 +42,12 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
         throw EKMError("KMJSONObject.KMJSONValid: false");
     // The lines and the tax breakdown both take "Total" as the net amount; the order object's own
     // "NettoPrices" must say so as well, or gross totals would be booked as net ones.
-    if (!order.Document()["NettoPrices"].AsBoolean() || !(*order.Order())["NettoPrices"].AsBoolean())
+    if (!order.Document()["NettoPrices"].asBoolean() || !(*order.Order())["NettoPrices"].asBoolean())
         throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
     checkHasPositionLines(order);
 
     // About forty lines of some thirty bytes per position; reserving them spares the list its growth copies.
-    const std::size_t expectedLines = 256 + 40 * order.Parts()->Count();
+    const std::size_t expectedLines = 256 + 40 * order.Parts()->count();
     lines.reserve(expectedLines, 32 * expectedLines);
     appendHead(lines);
     normalizeParts(order);
@@ -119,8 +119,8 @@ std::string invoiceFileName(const TKMJSONObject& order)
 {
     if (!order.IsValid())
         throw EKMError("KMJSONObject.KMJSONValid: false");
-    const std::string joined = (*order.Order())["PrintName"].AsText() + " " + (*order.Order())["PrintUID"].AsText() +
-                               " " + (*order.Adress())["adresssmart"].AsText();
+    const std::string joined = (*order.Order())["PrintName"].asText() + " " + (*order.Order())["PrintUID"].asText() +
+                               " " + (*order.Adress())["adresssmart"].asText();
     std::string cleaned;
     for (const char c : joined) {
         const auto byte = static_cast<unsigned char>(c);

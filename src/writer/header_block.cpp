@@ -20,7 +20,7 @@ constexpr std::size_t kPaymentIdLimit = 200;
 
 std::string orderText(TKMJSONObject& order, std::string_view key)
 {
-    return (*order.Order())[key].AsText();
+    return (*order.Order())[key].asText();
 }
 
 // A date the invoice can write: years 1 to 9999.
@@ -89,7 +89,7 @@ void appendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
     if (!isCalendarDate(date))
         throw EKMError("Das Rechnungsdatum liegt nicht zwischen den Jahren 1 und 9999.");
     lines.push_back("   <cbc:IssueDate>" + dateToXmlText(date) + "</cbc:IssueDate>");
-    auto days = (*order.Order())["zz.days"].AsInteger();
+    auto days = (*order.Order())["zz.days"].asInteger();
     if (days == 0)
         days = kDefaultPaymentDays;
     const TDateTime due = date + static_cast<double>(days);
@@ -167,7 +167,7 @@ std::string paymentIdText(TKMJSONObject& order)
     // The payment identifier reads the date by its fixed character positions only.
     const TDateTime date = isoTextToDate(orderText(order, "Date"));
     const std::string text = "RE " + invoiceNumberOf(order) + " vom " + dateToGermanText(date) + " " +
-                             XMLText((*order.Adress())["AdressSmart"].AsText());
+                             XMLText((*order.Adress())["AdressSmart"].asText());
     return ShortenText(text, kPaymentIdLimit);
 }
 

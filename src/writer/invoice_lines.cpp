@@ -179,28 +179,28 @@ void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& iden
 void normalizeParts(TKMJSONObject& order)
 {
     TJSONValue& marker = order.Document()["PartsIsNormalized"];
-    if (marker.AsBoolean())
+    if (marker.asBoolean())
         return;
-    marker.SetBoolean(true);
+    marker.setBoolean(true);
     TJSONValue* parts = order.Parts();
     if (!parts)
         return;
-    for (std::size_t i = 0; i < parts->Count(); ++i) {
+    for (std::size_t i = 0; i < parts->count(); ++i) {
         if (!order.IsPositionLine(i))
             continue;
-        TJSONValue& part = parts->Item(i);
+        TJSONValue& part = parts->item(i);
         if (!isCredit(part))
             continue;
         const auto [quantity, price] = shownQuantityPrice(part);
-        part["Quantity"].SetNumber(quantity);
-        part["Price"].SetNumber(price);
+        part["Quantity"].setNumber(quantity);
+        part["Price"].setNumber(price);
     }
 }
 
 void checkHasPositionLines(const TKMJSONObject& order)
 {
     const TJSONValue* parts = order.Parts();
-    const std::size_t count = parts ? parts->Count() : 0;
+    const std::size_t count = parts ? parts->count() : 0;
     for (std::size_t i = 0; i < count; ++i)
         if (order.IsPositionLine(i))
             return;
@@ -212,11 +212,11 @@ void appendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& t
     TJSONValue* parts = order.Parts();
     LowerIdSet lowerIds; // identifiers written so far, lower case
     if (parts) {
-        lowerIds.reserve(parts->Count());
-        for (std::size_t i = 0; i < parts->Count(); ++i) {
+        lowerIds.reserve(parts->count());
+        for (std::size_t i = 0; i < parts->count(); ++i) {
             if (!order.IsPositionLine(i))
                 continue;
-            const TJSONValue& part = parts->Item(i);
+            const TJSONValue& part = parts->item(i);
             std::string identifier = memberText(part, "Position");
             // An identifier that escapes to nothing (empty or blanks only) would leave cbc:ID empty.
             if (XMLText(identifier).empty())

@@ -137,14 +137,14 @@ void appendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& s
     appendEndpoint(lines, customer.AdressElectronicMail, kSlotCustomerEMail);
 
     lines.push_back(" <cac:PostalAddress>");
-    const std::string street = checkedText(address["Street"].AsText(), kSlotBuyerStreet);
+    const std::string street = checkedText(address["Street"].asText(), kSlotBuyerStreet);
     if (!street.empty())
         lines.push_back("<cbc:StreetName>" + street + "</cbc:StreetName>");
-    lines.push_back("<cbc:CityName>" + checkedText(address["Town"].AsText(), kSlotBuyerCity) + "</cbc:CityName>");
-    lines.push_back("<cbc:PostalZone>" + checkedText(address["ZipCode"].AsText(), kSlotBuyerPostalCode) +
+    lines.push_back("<cbc:CityName>" + checkedText(address["Town"].asText(), kSlotBuyerCity) + "</cbc:CityName>");
+    lines.push_back("<cbc:PostalZone>" + checkedText(address["ZipCode"].asText(), kSlotBuyerPostalCode) +
                     "</cbc:PostalZone>");
     lines.push_back(" <cac:Country>");
-    lines.push_back("<cbc:IdentificationCode>" + XMLText(CountryCode(trimText(address["Country"].AsText()))) +
+    lines.push_back("<cbc:IdentificationCode>" + XMLText(CountryCode(trimText(address["Country"].asText()))) +
                     "</cbc:IdentificationCode>");
     lines.push_back(" </cac:Country>");
     lines.push_back(" </cac:PostalAddress>");
@@ -170,13 +170,13 @@ void appendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& s
         lines.push_back(std::move(entry));
     }
 
-    const std::string company = checkedText(address["Company"].AsText(), kSlotBuyerCompany);
+    const std::string company = checkedText(address["Company"].asText(), kSlotBuyerCompany);
     lines.push_back(" <cac:PartyLegalEntity>");
     lines.push_back("<cbc:RegistrationName>" + company + "</cbc:RegistrationName>");
     lines.push_back(" </cac:PartyLegalEntity>");
 
     lines.push_back(" <cac:Contact>");
-    lines.push_back("<cbc:Name>" + checkedText(address["Company"].AsText(), kSlotBuyerCompany) + "</cbc:Name>");
+    lines.push_back("<cbc:Name>" + checkedText(address["Company"].asText(), kSlotBuyerCompany) + "</cbc:Name>");
     lines.push_back("<cbc:Telephone>" + checkedText(customer.AdressTelephone, kSlotCustomerTelephone) +
                     "</cbc:Telephone>");
     lines.push_back("<cbc:ElectronicMail>" + checkedText(customer.AdressElectronicMail, kSlotCustomerEMail) +
@@ -210,10 +210,10 @@ void appendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup&
         postalCode = XMLText(delivery.DeliverZipCode);
     } else {
         TJSONValue& address = *order.Adress();
-        date = (*order.Order())["ReferenzDate"].AsText();
-        country = XMLText(CountryCode(trimText(address["DeliverCountry"].AsText())));
-        city = XMLText(address["DeliverTown"].AsText());
-        postalCode = XMLText(address["DeliverZipCode"].AsText());
+        date = (*order.Order())["ReferenzDate"].asText();
+        country = XMLText(CountryCode(trimText(address["DeliverCountry"].asText())));
+        city = XMLText(address["DeliverTown"].asText());
+        postalCode = XMLText(address["DeliverZipCode"].asText());
     }
     if (!taxCode.NeedsDelivery && !delivery.EnabledDeliver)
         return;

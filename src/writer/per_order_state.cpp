@@ -10,6 +10,6 @@ PerOrderState& perOrderState()
 
 void resetPerOrderState()
 {
-    ResetCurrentOrderDocument();
+    resetCurrentOrderDocument();
     perOrderState() = PerOrderState{};
 }

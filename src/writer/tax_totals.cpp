@@ -300,10 +300,10 @@ void appendTaxTotals(XmlLines& lines, TKMJSONObject& order, const TTaxCode& taxC
     // each group agree exactly with what a reader of the invoice adds up.
     std::int64_t lineSum = 0;
     if (TJSONValue* parts = order.Parts()) {
-        for (std::size_t i = 0; i < parts->Count(); ++i) {
+        for (std::size_t i = 0; i < parts->count(); ++i) {
             if (!order.IsPositionLine(i))
                 continue;
-            const TLineTax line = lineTaxOf(parts->Item(i), taxCode);
+            const TLineTax line = lineTaxOf(parts->item(i), taxCode);
             lineSum += line.AmountCents;
             breakdown.add(line.Category, line.RateHundredths, line.AmountCents);
         }

@@ -129,7 +129,7 @@ void TestAutoRefill::anotherOrderInKalmoraChangesNothing()
     QVERIFY(boxes[1].error);
     QCOMPARE(lineText(window, kSlotOrderReference), QString("B-2024-20"));
     QCOMPARE(lineText(window, kSlotSalesOrderID), QString("B-2024-17"));
-    QCOMPARE((*session.order().Order())["ID"].AsInteger(), 43LL);
+    QCOMPARE((*session.order().Order())["ID"].asInteger(), 43LL);
     QCOMPARE(window.editState(), TAttachmentsFrm::EditState::Clean);
 }
 

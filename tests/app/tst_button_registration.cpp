@@ -76,8 +76,8 @@ void TestButtonRegistration::writesTheImageAndTheDescription()
 
     const std::filesystem::path folder = home() / "ShortButtonManager" / "additional";
     TJSONValue button;
-    QVERIFY(LoadJSONFile(folder / "XRechnung.json", button));
-    QCOMPARE(button.Count(), std::size_t(3));
+    QVERIFY(loadJSONFile(folder / "XRechnung.json", button));
+    QCOMPARE(button.count(), std::size_t(3));
     QCOMPARE(memberText(button, "Caption"), std::string("XRechnung"));
     QCOMPARE(memberText(button, "Glyph"), std::string("XRechnung.bmp"));
     QCOMPARE(memberText(button, "ExeName"), kExecutable.string());

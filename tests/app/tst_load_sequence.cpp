@@ -250,7 +250,7 @@ void TestLoadSequence::reactivationLeavesAnotherOrderWithoutLuidAlone()
     QCOMPARE(window.reactivate(), std::optional<ReloadOutcome>(ReloadOutcome::OtherOrder));
     QCOMPARE(window.findChild<HtmlLabel*>("HLHint")->markup(), hint);
     QCOMPARE(session.invoiceFile(), invoiceFile);
-    QCOMPARE((*session.order().Order())["ID"].AsInteger(), 42LL);
+    QCOMPARE((*session.order().Order())["ID"].asInteger(), 42LL);
 }
 
 QTEST_MAIN(TestLoadSequence)

@@ -32,7 +32,7 @@ TEST(InfoLinesRows, KeysSetInfoValuesAndOtherRowsAddLines)
                                      "X,42,a,b\r\n");
     EXPECT_EQ(lines.Info1(), "abc");
     EXPECT_EQ(lines.Info2(), 7);
-    ASSERT_EQ(lines.Count(), 2u);
+    ASSERT_EQ(lines.count(), 2u);
     const TAddInfoLine& y = lines.Items(0);
     EXPECT_EQ(y.Key, "Y");
     EXPECT_EQ(y.ORG_ID, 5);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(All, InfoLinesRowsTable, testing::ValuesIn(kRowsCases),
 TEST(InfoLinesRows, QuotesEscapesAndTrimming)
 {
     const TAddInfoLines lines = load("K,1,\"a,\"\"b\"\"\",x%cy%nz,%%,%0w,  spaced \t,end%,%q!\r\n");
-    ASSERT_EQ(lines.Count(), 1u);
+    ASSERT_EQ(lines.count(), 1u);
     const TAddInfoLine& line = lines.Items(0);
     EXPECT_EQ(line._1, "a,\"b\"");
     EXPECT_EQ(line._2, "x\ry\nz");
@@ -229,7 +229,7 @@ class InfoLinesDamaged : public testing::TestWithParam<DamagedCase>
 TEST_P(InfoLinesDamaged, GiveNoLinesAndNoInfo)
 {
     const TAddInfoLines lines = load(GetParam().bytes);
-    EXPECT_EQ(lines.Count(), 0u);
+    EXPECT_EQ(lines.count(), 0u);
     EXPECT_EQ(lines.Info1(), "");
     EXPECT_EQ(lines.Info2(), 0);
 }
@@ -243,7 +243,7 @@ TEST(InfoLinesStream, EveryTruncationGivesNoLines)
     const std::string full = componentStream("\xf2\x02\x05", "W", kInfo, kItems);
     for (std::size_t size = 5; size < full.size(); ++size) {
         const TAddInfoLines lines = load(full.substr(0, size));
-        EXPECT_EQ(lines.Count(), 0u) << size;
+        EXPECT_EQ(lines.count(), 0u) << size;
         EXPECT_EQ(lines.Info1(), "") << size;
     }
 }
@@ -252,9 +252,9 @@ TEST(InfoLinesStream, LoadingAgainClearsThePreviousContent)
 {
     TAddInfoLines lines;
     lines.LoadFromBytes(componentStream("", "W", kInfo, kItems));
-    ASSERT_EQ(lines.Count(), 3u);
+    ASSERT_EQ(lines.count(), 3u);
     lines.LoadFromBytes("");
-    EXPECT_EQ(lines.Count(), 0u);
+    EXPECT_EQ(lines.count(), 0u);
     EXPECT_EQ(lines.Info1(), "");
     EXPECT_EQ(lines.Info2(), 0);
 }

@@ -92,7 +92,7 @@ TEST_F(OrderSessionHostTest, ReloadsTheSameOrderAndIgnoresAnother)
     ASSERT_TRUE(sim.ready());
     OrderSession session;
     session.loadFromHost();
-    const std::string luid = (*session.order().Order())["LUID"].AsText();
+    const std::string luid = (*session.order().Order())["LUID"].asText();
     session.form().slots[kSlotOrderReference] = "getippt";
 
     EXPECT_EQ(session.reload(), ReloadOutcome::SameOrderReloaded);
@@ -102,7 +102,7 @@ TEST_F(OrderSessionHostTest, ReloadsTheSameOrderAndIgnoresAnother)
     TIPCResult result;
     ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-SES", "43", result), "OK");
     EXPECT_EQ(session.reload(), ReloadOutcome::OtherOrder);
-    EXPECT_EQ((*session.order().Order())["LUID"].AsText(), luid);
+    EXPECT_EQ((*session.order().Order())["LUID"].asText(), luid);
     // Order 43 has no earlier invoices; this window's final invoice keeps its own.
     EXPECT_EQ(billingTable().size(), 2u);
     EXPECT_EQ(answerFilesLeft(), 1u); // only the session's own order file
@@ -156,10 +156,10 @@ TEST_F(OrderSessionHostTest, OrdersWithoutLuidAreKeptApartByTheirId)
     const fs::path invoiceFile = session.invoiceFile();
     ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-SES", "43", result), "OK");
     EXPECT_EQ(session.reload(), ReloadOutcome::OtherOrder);
-    EXPECT_EQ((*session.order().Order())["ID"].AsInteger(), 42);
+    EXPECT_EQ((*session.order().Order())["ID"].asInteger(), 42);
     EXPECT_EQ(session.invoiceFile(), invoiceFile);
     EXPECT_EQ(session.refillAutoFields(), RefillOutcome::OtherOrder);
-    EXPECT_EQ((*session.order().Order())["ID"].AsInteger(), 42);
+    EXPECT_EQ((*session.order().Order())["ID"].asInteger(), 42);
     ASSERT_EQ(SendCommandOnce("SIMOPEN", "KMR-SES", "42", result), "OK");
     EXPECT_EQ(session.reload(), ReloadOutcome::SameOrderReloaded);
 }

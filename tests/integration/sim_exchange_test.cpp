@@ -79,8 +79,8 @@ TEST_F(SimExchangeTest, GetJsonWritesAFreshOrderFileForEveryRequest)
     TKMJSONObject order;
     order.Load(first, true);
     ASSERT_TRUE(order.IsValid());
-    EXPECT_EQ((*order.Order())["ID"].AsInteger(), 42);
-    EXPECT_EQ((*order.Order())["PrintName"].AsText(), "Schlussrechnung");
+    EXPECT_EQ((*order.Order())["ID"].asInteger(), 42);
+    EXPECT_EQ((*order.Order())["PrintName"].asText(), "Schlussrechnung");
 }
 
 TEST_F(SimExchangeTest, SimOpenChangesTheOpenOrder)
@@ -89,12 +89,12 @@ TEST_F(SimExchangeTest, SimOpenChangesTheOpenOrder)
     TKMJSONObject order;
     order.Load(HostRequest("GETJSON"), true);
     ASSERT_TRUE(order.IsValid());
-    EXPECT_EQ((*order.Order())["ID"].AsInteger(), 43);
+    EXPECT_EQ((*order.Order())["ID"].asInteger(), 43);
 
     EXPECT_EQ(send("SIMOPEN", "999"), "Auftrag nicht gefunden: 999");
     EXPECT_EQ(send("SIMOPEN", "4x"), "Ung\xfcltige Auftragsnummer: 4x");
     order.Load(HostRequest("GETJSON"), true);
-    EXPECT_EQ((*order.Order())["ID"].AsInteger(), 43);
+    EXPECT_EQ((*order.Order())["ID"].asInteger(), 43);
 }
 
 TEST_F(SimExchangeTest, UnknownCommandIsAnsweredWithItsName)

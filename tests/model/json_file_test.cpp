@@ -52,8 +52,8 @@ class EscapeTest : public testing::TestWithParam<EscapeCase>
 TEST_P(EscapeTest, WritesTheFileEscapes)
 {
     TJSONValue root;
-    root["v"].SetText(GetParam().bytes);
-    EXPECT_EQ(root.ToJSON(false), "{\"v\":\"" + GetParam().written + "\"}");
+    root["v"].setText(GetParam().bytes);
+    EXPECT_EQ(root.toJSON(false), "{\"v\":\"" + GetParam().written + "\"}");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EscapeTest, testing::ValuesIn(kEscapeCases),
@@ -65,15 +65,15 @@ TEST(JSONFileRulesTest, EveryByteValueSurvivesAStringRoundTrip)
     for (int c = 0; c < 256; ++c)
         all += static_cast<char>(c);
     TJSONValue root;
-    root[all].SetText(all); // keys are written with the same rules
-    const std::string json = root.ToJSON(false);
+    root[all].setText(all); // keys are written with the same rules
+    const std::string json = root.toJSON(false);
     for (unsigned char c : json)
         EXPECT_TRUE(c >= 0x20 && c < 0x80) << "byte " << int(c) << " written raw";
     TJSONValue back;
-    ASSERT_TRUE(ParseJSON(json, back).ok);
-    ASSERT_EQ(back.Count(), 1u);
-    EXPECT_EQ(back.Child(0).Name(), all);
-    EXPECT_EQ(back.Child(0).AsText(), all);
+    ASSERT_TRUE(parseJSON(json, back).ok);
+    ASSERT_EQ(back.count(), 1u);
+    EXPECT_EQ(back.child(0).name(), all);
+    EXPECT_EQ(back.child(0).asText(), all);
 }
 
 // ---- Reading "\u" escapes: one byte each
@@ -111,8 +111,8 @@ TEST_P(UnicodeEscapeTest, ReadsOneBytePerEscape)
 {
     TJSONValue root;
     const std::string text = "[\"" + GetParam().escape + "\"]";
-    ASSERT_TRUE(ParseJSON(text, root).ok);
-    EXPECT_EQ(root.Item(0).AsText(), GetParam().bytes);
+    ASSERT_TRUE(parseJSON(text, root).ok);
+    EXPECT_EQ(root.item(0).asText(), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, UnicodeEscapeTest, testing::ValuesIn(kUnicodeEscapeCases),
@@ -178,13 +178,13 @@ class BadInputTest : public testing::TestWithParam<BadInputCase>
 TEST_P(BadInputTest, FailsWithoutThrowingAndLeavesRootEmpty)
 {
     TJSONValue root;
-    root["old"].SetText("content");
-    const TJSONParseResult result = ParseJSON(GetParam().text, root);
+    root["old"].setText("content");
+    const TJSONParseResult result = parseJSON(GetParam().text, root);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.message.empty());
     EXPECT_LE(result.offset, GetParam().text.size());
-    EXPECT_EQ(root.Kind(), TJSONKind::Empty);
-    EXPECT_EQ(root.Count(), 0u);
+    EXPECT_EQ(root.kind(), TJSONKind::Empty);
+    EXPECT_EQ(root.count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BadInputTest, testing::ValuesIn(kBadInputs),
@@ -194,28 +194,28 @@ TEST(JSONFileRulesTest, NestingUpToTheLimitIsRead)
 {
     TJSONValue root;
     const std::string text = std::string(kMaxJSONDepth, '[') + std::string(kMaxJSONDepth, ']');
-    EXPECT_TRUE(ParseJSON(text, root).ok);
+    EXPECT_TRUE(parseJSON(text, root).ok);
 }
 
 TEST(JSONFileRulesTest, TextEndsAtTheFirstZeroByte)
 {
     TJSONValue root;
-    ASSERT_TRUE(ParseJSON(std::string("{\"a\":1}\0garbage{", 17), root).ok);
-    EXPECT_EQ(root["a"].AsInteger(), 1);
+    ASSERT_TRUE(parseJSON(std::string("{\"a\":1}\0garbage{", 17), root).ok);
+    EXPECT_EQ(root["a"].asInteger(), 1);
 }
 
 TEST(JSONFileRulesTest, SurroundingWhiteSpaceIsIgnored)
 {
     TJSONValue root;
-    ASSERT_TRUE(ParseJSON(" \r\n\t{ \"a\" : [ 1 , 2 ] }\r\n ", root).ok);
-    EXPECT_EQ(root.ToJSON(false), R"({"a":[1,2]})");
+    ASSERT_TRUE(parseJSON(" \r\n\t{ \"a\" : [ 1 , 2 ] }\r\n ", root).ok);
+    EXPECT_EQ(root.toJSON(false), R"({"a":[1,2]})");
 }
 
 TEST(JSONFileRulesTest, RootArrayIsReadButCannotBeLookedInto)
 {
     TJSONValue root;
-    ASSERT_TRUE(ParseJSON("[{\"Order\":[]}]", root).ok);
-    EXPECT_EQ(root.Kind(), TJSONKind::Array);
+    ASSERT_TRUE(parseJSON("[{\"Order\":[]}]", root).ok);
+    EXPECT_EQ(root.kind(), TJSONKind::Array);
     EXPECT_THROW_MSG((void)root["Order"], EJSONError,
                      "Der Schl\xFCssel \"Order\" kann nicht nachgeschlagen werden: Der Wert \"\" (Liste) kann nicht "
                      "als Objekt gelesen werden.");
@@ -224,12 +224,12 @@ TEST(JSONFileRulesTest, RootArrayIsReadButCannotBeLookedInto)
 TEST(JSONFileRulesTest, FormattedOutputIndentsWithCrLf)
 {
     TJSONValue root;
-    ASSERT_TRUE(ParseJSON(R"({"a":[1,{"b":true}],"c":{},"d":[],"e":null})", root).ok);
-    EXPECT_EQ(root.ToJSON(true), "{\r\n  \"a\": [\r\n    1,\r\n    {\r\n      \"b\": true\r\n    }\r\n  ],\r\n"
+    ASSERT_TRUE(parseJSON(R"({"a":[1,{"b":true}],"c":{},"d":[],"e":null})", root).ok);
+    EXPECT_EQ(root.toJSON(true), "{\r\n  \"a\": [\r\n    1,\r\n    {\r\n      \"b\": true\r\n    }\r\n  ],\r\n"
                                  "  \"c\": {},\r\n  \"d\": [],\r\n  \"e\": null\r\n}");
     TJSONValue back;
-    ASSERT_TRUE(ParseJSON(root.ToJSON(true), back).ok);
-    EXPECT_EQ(back.ToJSON(false), root.ToJSON(false));
+    ASSERT_TRUE(parseJSON(root.toJSON(true), back).ok);
+    EXPECT_EQ(back.toJSON(false), root.toJSON(false));
 }
 
 TEST(JSONFileRulesTest, NumbersAreWrittenSoTheyReadBackExactly)
@@ -237,27 +237,27 @@ TEST(JSONFileRulesTest, NumbersAreWrittenSoTheyReadBackExactly)
     const double values[] = {0.1 + 0.2, 1.0 / 3, 19, -7.25, 1e-7, 123456789012345678.0, 5e-324};
     TJSONValue root;
     for (double v : values)
-        root.Add().SetNumber(v);
+        root.add().setNumber(v);
     TJSONValue back;
-    ASSERT_TRUE(ParseJSON(root.ToJSON(false), back).ok);
+    ASSERT_TRUE(parseJSON(root.toJSON(false), back).ok);
     for (std::size_t i = 0; i < std::size(values); ++i)
-        EXPECT_EQ(back.Item(i).AsNumber(), values[i]);
-    EXPECT_EQ(root.Item(2).AsText(), "19");
+        EXPECT_EQ(back.item(i).asNumber(), values[i]);
+    EXPECT_EQ(root.item(2).asText(), "19");
 }
 
 TEST(JSONFileRulesTest, EmptyValuesAreWrittenAsNull)
 {
     TJSONValue root;
     (void)root["TaxRate"];
-    EXPECT_EQ(root.ToJSON(false), R"({"TaxRate":null})");
+    EXPECT_EQ(root.toJSON(false), R"({"TaxRate":null})");
 }
 
 TEST(JSONFileRulesTest, DuplicateKeysAreKeptAndTheFirstIsFound)
 {
     TJSONValue root;
-    ASSERT_TRUE(ParseJSON(R"({"a":1,"A":2})", root).ok);
-    EXPECT_EQ(root["a"].AsInteger(), 1);
-    EXPECT_EQ(root.ToJSON(false), R"({"a":1,"A":2})");
+    ASSERT_TRUE(parseJSON(R"({"a":1,"A":2})", root).ok);
+    EXPECT_EQ(root["a"].asInteger(), 1);
+    EXPECT_EQ(root.toJSON(false), R"({"a":1,"A":2})");
 }
 
 // ---- Files and their ".~json" twins
@@ -268,21 +268,21 @@ class JSONFileTest : public ModelFileTest
 
 TEST_F(JSONFileTest, BackupPathReplacesTheExtension)
 {
-    EXPECT_EQ(BackupPathOf("/x/setup.json"), std::filesystem::path("/x/setup.~json"));
-    EXPECT_EQ(BackupPathOf("/x/clp.file"), std::filesystem::path("/x/clp.~json"));
-    EXPECT_EQ(BackupPathOf("/x/self.setup.json"), std::filesystem::path("/x/self.setup.~json"));
+    EXPECT_EQ(backupPathOf("/x/setup.json"), std::filesystem::path("/x/setup.~json"));
+    EXPECT_EQ(backupPathOf("/x/clp.file"), std::filesystem::path("/x/clp.~json"));
+    EXPECT_EQ(backupPathOf("/x/self.setup.json"), std::filesystem::path("/x/self.setup.~json"));
 }
 
 TEST_F(JSONFileTest, SaveCreatesFoldersAndLoadReadsItBack)
 {
     TJSONValue root;
-    root["Name"].SetText("M\xfcller \x80");
+    root["Name"].setText("M\xfcller \x80");
     const auto path = file("a/b/c.json");
-    ASSERT_TRUE(SaveJSONFile(path, root, false));
+    ASSERT_TRUE(saveJSONFile(path, root, false));
     EXPECT_EQ(readBytes(path), "{\"Name\":\"M\\u00fcller \\u20ac\"}");
     TJSONValue back;
-    ASSERT_TRUE(LoadJSONFile(path, back));
-    EXPECT_EQ(back["Name"].AsText(), "M\xfcller \x80");
+    ASSERT_TRUE(loadJSONFile(path, back));
+    EXPECT_EQ(back["Name"].asText(), "M\xfcller \x80");
 }
 
 struct TwinCase
@@ -322,11 +322,11 @@ TEST_P(TwinTest, LoadsTheTwinOnlyWhenTheFileExistsButFails)
     if (c.twin)
         writeBytes(file("setup.~json"), c.twin);
     TJSONValue root;
-    EXPECT_EQ(LoadJSONFileWithBackup(path, root, true), c.loaded);
+    EXPECT_EQ(loadJSONFileWithBackup(path, root, true), c.loaded);
     if (c.loaded)
-        EXPECT_EQ(root["v"].AsText(), c.value);
+        EXPECT_EQ(root["v"].asText(), c.value);
     else
-        EXPECT_EQ(root.Kind(), TJSONKind::Empty);
+        EXPECT_EQ(root.kind(), TJSONKind::Empty);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TwinTest, testing::ValuesIn(kTwinCases),
@@ -337,15 +337,15 @@ TEST_F(JSONFileTest, TwinIsNotUsedWithoutPermission)
     writeBytes(file("setup.json"), "{");
     writeBytes(file("setup.~json"), R"({"v":"twin"})");
     TJSONValue root;
-    EXPECT_FALSE(LoadJSONFileWithBackup(file("setup.json"), root, false));
-    EXPECT_EQ(root.Kind(), TJSONKind::Empty);
+    EXPECT_FALSE(loadJSONFileWithBackup(file("setup.json"), root, false));
+    EXPECT_EQ(root.kind(), TJSONKind::Empty);
 }
 
 TEST_F(JSONFileTest, CorruptTwinLoadedDirectlyEndsWithoutLooping)
 {
     writeBytes(file("setup.~json"), "{");
     TJSONValue root;
-    EXPECT_FALSE(LoadJSONFileWithBackup(file("setup.~json"), root, true));
+    EXPECT_FALSE(loadJSONFileWithBackup(file("setup.~json"), root, true));
 }
 
 TEST_F(JSONFileTest, FolderInPlaceOfTheFileFallsBackToTwin)
@@ -353,15 +353,15 @@ TEST_F(JSONFileTest, FolderInPlaceOfTheFileFallsBackToTwin)
     std::filesystem::create_directories(file("setup.json"));
     writeBytes(file("setup.~json"), R"({"v":"twin"})");
     TJSONValue root;
-    EXPECT_TRUE(LoadJSONFileWithBackup(file("setup.json"), root, true));
-    EXPECT_EQ(root["v"].AsText(), "twin");
+    EXPECT_TRUE(loadJSONFileWithBackup(file("setup.json"), root, true));
+    EXPECT_EQ(root["v"].asText(), "twin");
 }
 
 TEST_F(JSONFileTest, SaveFailureIsReported)
 {
     writeBytes(file("blocker"), "x");
     TJSONValue root;
-    EXPECT_FALSE(SaveJSONFile(file("blocker/inner.json"), root, false));
+    EXPECT_FALSE(saveJSONFile(file("blocker/inner.json"), root, false));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_P(JSONMemoryTest, AParsedDocumentTakesAtMostNineTimesItsText)
     const std::string text = GetParam().make(std::size_t{2} << 20);
     const std::size_t before = heapInUse();
     TJSONValue root;
-    const TJSONParseResult result = ParseJSON(text, root);
+    const TJSONParseResult result = parseJSON(text, root);
     const std::size_t used = heapInUse() - before;
     EXPECT_LE(used, text.size() * 9) << "bytes per text byte: " << static_cast<double>(used) / text.size();
     if (GetParam().refused)

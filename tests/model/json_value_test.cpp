@@ -12,7 +12,7 @@ namespace {
 TJSONValue parsed(std::string_view text)
 {
     TJSONValue root;
-    const TJSONParseResult result = ParseJSON(text, root);
+    const TJSONParseResult result = parseJSON(text, root);
     EXPECT_TRUE(result.ok) << result.message << " at " << result.offset << " in " << text;
     return root;
 }
@@ -79,11 +79,11 @@ TEST_P(ConversionTest, ConvertsByTheAccessRules)
     const ConversionCase& c = GetParam();
     TJSONValue root = parsed("{\"v\":" + c.json + "}");
     TJSONValue& v = root["v"];
-    EXPECT_EQ(v.AsText(), c.text);
-    EXPECT_DOUBLE_EQ(v.AsNumber(), c.number);
-    EXPECT_EQ(v.AsInteger(), c.integer);
-    EXPECT_EQ(v.AsBoolean(), c.boolean);
-    EXPECT_EQ(root.Count(), 1u);
+    EXPECT_EQ(v.asText(), c.text);
+    EXPECT_DOUBLE_EQ(v.asNumber(), c.number);
+    EXPECT_EQ(v.asInteger(), c.integer);
+    EXPECT_EQ(v.asBoolean(), c.boolean);
+    EXPECT_EQ(root.count(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ConversionTest, testing::ValuesIn(kConversionCases),
@@ -93,112 +93,112 @@ TEST(JSONValueTest, MissingKeyIsAddedEmptyAndReadsAsNothing)
 {
     TJSONValue root = parsed(R"({"a":1})");
     TJSONValue& added = root["TaxRate"];
-    EXPECT_EQ(added.Kind(), TJSONKind::Empty);
-    EXPECT_EQ(added.Name(), "TaxRate");
-    EXPECT_EQ(added.AsText(), "");
-    EXPECT_EQ(added.AsNumber(), 0);
-    EXPECT_EQ(added.AsInteger(), 0);
-    EXPECT_FALSE(added.AsBoolean());
-    ASSERT_EQ(root.Count(), 2u);
-    EXPECT_EQ(&root.Child(1), &added);
+    EXPECT_EQ(added.kind(), TJSONKind::Empty);
+    EXPECT_EQ(added.name(), "TaxRate");
+    EXPECT_EQ(added.asText(), "");
+    EXPECT_EQ(added.asNumber(), 0);
+    EXPECT_EQ(added.asInteger(), 0);
+    EXPECT_FALSE(added.asBoolean());
+    ASSERT_EQ(root.count(), 2u);
+    EXPECT_EQ(&root.child(1), &added);
 }
 
 TEST(JSONValueTest, LookupIgnoresAsciiCaseOnly)
 {
     TJSONValue root = parsed(R"({"adresssmart":"Smart","\u00e4b":"lower"})");
-    EXPECT_EQ(root["AdressSmart"].AsText(), "Smart");
-    EXPECT_EQ(root["ADRESSSMART"].AsText(), "Smart");
+    EXPECT_EQ(root["AdressSmart"].asText(), "Smart");
+    EXPECT_EQ(root["ADRESSSMART"].asText(), "Smart");
     EXPECT_EQ(root["\xe4"
                    "b"]
-                  .AsText(),
+                  .asText(),
               "lower");
-    EXPECT_EQ(root.Find("\xc4"
+    EXPECT_EQ(root.find("\xc4"
                         "B"),
               nullptr); // letters beyond ASCII keep their case
-    EXPECT_EQ(root.Count(), 2u);
+    EXPECT_EQ(root.count(), 2u);
 }
 
 TEST(JSONValueTest, KeysWithPointsAreNeverPaths)
 {
     TJSONValue root = parsed(R"({"Setup.TaxH":19,"Setup":{"TaxH":7}})");
-    EXPECT_EQ(root["setup.taxh"].AsNumber(), 19);
-    EXPECT_EQ(root["Setup"]["TaxH"].AsNumber(), 7);
-    EXPECT_EQ(root.Find("Skonto.Proz"), nullptr);
-    EXPECT_EQ(root["Skonto.Proz"].AsNumber(), 0);
-    EXPECT_EQ(root.Find("Skonto"), nullptr);
+    EXPECT_EQ(root["setup.taxh"].asNumber(), 19);
+    EXPECT_EQ(root["Setup"]["TaxH"].asNumber(), 7);
+    EXPECT_EQ(root.find("Skonto.Proz"), nullptr);
+    EXPECT_EQ(root["Skonto.Proz"].asNumber(), 0);
+    EXPECT_EQ(root.find("Skonto"), nullptr);
 }
 
 TEST(JSONValueTest, EmptyValueBecomesObjectOrArrayInPlace)
 {
     TJSONValue root;
-    TJSONValue& list = root["Parts"].AsArray();
-    EXPECT_EQ(list.Kind(), TJSONKind::Array);
-    EXPECT_EQ(&list, root.Find("Parts"));
-    TJSONValue& object = root["Order"].AsObject();
-    EXPECT_EQ(object.Kind(), TJSONKind::Object);
-    root["Deep"]["Er"].SetInteger(3); // an empty value looked into becomes an object
-    EXPECT_EQ(root.ToJSON(false), R"({"Parts":[],"Order":{},"Deep":{"Er":3}})");
+    TJSONValue& list = root["Parts"].asArray();
+    EXPECT_EQ(list.kind(), TJSONKind::Array);
+    EXPECT_EQ(&list, root.find("Parts"));
+    TJSONValue& object = root["Order"].asObject();
+    EXPECT_EQ(object.kind(), TJSONKind::Object);
+    root["Deep"]["Er"].setInteger(3); // an empty value looked into becomes an object
+    EXPECT_EQ(root.toJSON(false), R"({"Parts":[],"Order":{},"Deep":{"Er":3}})");
 }
 
 TEST(JSONValueTest, WritingAValueChangesItsKind)
 {
     TJSONValue root = parsed(R"({"a":{"x":1},"b":[1,2],"c":"t"})");
-    root["a"].SetText("now text");
-    root["b"].SetNumber(2.5);
-    root["c"].SetBoolean(true);
-    EXPECT_EQ(root["a"].Kind(), TJSONKind::Text);
-    EXPECT_EQ(root["a"].Count(), 0u);
-    EXPECT_EQ(root["b"].Kind(), TJSONKind::Number);
-    EXPECT_EQ(root["c"].Kind(), TJSONKind::Boolean);
-    EXPECT_EQ(root.ToJSON(false), R"({"a":"now text","b":2.5,"c":true})");
+    root["a"].setText("now text");
+    root["b"].setNumber(2.5);
+    root["c"].setBoolean(true);
+    EXPECT_EQ(root["a"].kind(), TJSONKind::Text);
+    EXPECT_EQ(root["a"].count(), 0u);
+    EXPECT_EQ(root["b"].kind(), TJSONKind::Number);
+    EXPECT_EQ(root["c"].kind(), TJSONKind::Boolean);
+    EXPECT_EQ(root.toJSON(false), R"({"a":"now text","b":2.5,"c":true})");
 }
 
 TEST(JSONValueTest, ChildrenKeepTheirAddressesWhileKeysAreAdded)
 {
     TJSONValue root;
-    TJSONValue& order = root["Order"].Add();
-    TJSONValue& parts = order["Parts"].AsArray();
-    TJSONValue& first = parts.Add();
+    TJSONValue& order = root["Order"].add();
+    TJSONValue& parts = order["Parts"].asArray();
+    TJSONValue& first = parts.add();
     for (int i = 0; i < 2000; ++i) {
-        root["k" + std::to_string(i)].SetInteger(i);
-        order["k" + std::to_string(i)].SetInteger(i);
-        parts.Add();
+        root["k" + std::to_string(i)].setInteger(i);
+        order["k" + std::to_string(i)].setInteger(i);
+        parts.add();
     }
-    EXPECT_EQ(&root["Order"].Item(0), &order);
+    EXPECT_EQ(&root["Order"].item(0), &order);
     EXPECT_EQ(&order["Parts"], &parts);
-    EXPECT_EQ(&parts.Item(0), &first);
+    EXPECT_EQ(&parts.item(0), &first);
 }
 
 TEST(JSONValueTest, ParsedChildrenKeepTheirAddressesWhenTheirParentGrows)
 {
     // A parsed container holds exactly its children; what is added later goes elsewhere, nothing moves.
     TJSONValue root = parsed(R"({"Order":[{"Adress":[{"Town":"Berlin"}],"Parts":[{"TaxRate":19}],"ID":7}]})");
-    TJSONValue& order = root["Order"].Item(0);
-    TJSONValue& adress = order["Adress"].Item(0);
+    TJSONValue& order = root["Order"].item(0);
+    TJSONValue& adress = order["Adress"].item(0);
     TJSONValue& parts = order["Parts"];
     TJSONValue& id = order["ID"];
     for (int i = 0; i < 500; ++i) {
-        order["k" + std::to_string(i)].SetText(std::string(static_cast<std::size_t>(i % 20), 'x'));
-        parts.Add().SetInteger(i);
+        order["k" + std::to_string(i)].setText(std::string(static_cast<std::size_t>(i % 20), 'x'));
+        parts.add().setInteger(i);
     }
-    EXPECT_EQ(&root["Order"].Item(0), &order);
-    EXPECT_EQ(&order["adress"].Item(0), &adress);
+    EXPECT_EQ(&root["Order"].item(0), &order);
+    EXPECT_EQ(&order["adress"].item(0), &adress);
     EXPECT_EQ(&order["PARTS"], &parts);
-    EXPECT_EQ(id.AsInteger(), 7);
-    EXPECT_EQ(adress["Town"].AsText(), "Berlin");
-    EXPECT_EQ(order.Count(), 503u);
-    EXPECT_EQ(parts.Count(), 501u);
-    EXPECT_EQ(parts.Item(500).AsInteger(), 499);
-    EXPECT_EQ(order.Child(502).Name(), "k499");
+    EXPECT_EQ(id.asInteger(), 7);
+    EXPECT_EQ(adress["Town"].asText(), "Berlin");
+    EXPECT_EQ(order.count(), 503u);
+    EXPECT_EQ(parts.count(), 501u);
+    EXPECT_EQ(parts.item(500).asInteger(), 499);
+    EXPECT_EQ(order.child(502).name(), "k499");
 
     // A copy, a removal from the middle and the text of the grown document agree with a fresh parse.
     TJSONValue copy = root;
-    EXPECT_TRUE(copy["Order"].Item(0).Remove("k250"));
-    EXPECT_EQ(copy["Order"].Item(0).Count(), 502u);
-    EXPECT_EQ(copy["Order"].Item(0).Find("k250"), nullptr);
-    EXPECT_EQ(copy["Order"].Item(0)["k251"].AsText(), std::string(11, 'x'));
-    EXPECT_EQ(parsed(copy.ToJSON(false)).ToJSON(true), copy.ToJSON(true));
-    EXPECT_NE(root["Order"].Item(0).Find("k250"), nullptr);
+    EXPECT_TRUE(copy["Order"].item(0).remove("k250"));
+    EXPECT_EQ(copy["Order"].item(0).count(), 502u);
+    EXPECT_EQ(copy["Order"].item(0).find("k250"), nullptr);
+    EXPECT_EQ(copy["Order"].item(0)["k251"].asText(), std::string(11, 'x'));
+    EXPECT_EQ(parsed(copy.toJSON(false)).toJSON(true), copy.toJSON(true));
+    EXPECT_NE(root["Order"].item(0).find("k250"), nullptr);
 }
 
 TEST(JSONValueTest, TextsOfEveryLengthAndByteSurvive)
@@ -209,12 +209,12 @@ TEST(JSONValueTest, TextsOfEveryLengthAndByteSurvive)
             text += static_cast<char>((i * 37 + length) & 0xFF); // NUL and high bytes included
         SCOPED_TRACE(length);
         TJSONValue value;
-        value["t"].SetText(text);
-        EXPECT_EQ(value["t"].AsText(), text);
-        EXPECT_EQ(parsed(value.ToJSON(false))["t"].AsText(), text);
+        value["t"].setText(text);
+        EXPECT_EQ(value["t"].asText(), text);
+        EXPECT_EQ(parsed(value.toJSON(false))["t"].asText(), text);
         TJSONValue copy = value;
-        value["t"].SetNumber(1);
-        EXPECT_EQ(copy["t"].AsText(), text);
+        value["t"].setNumber(1);
+        EXPECT_EQ(copy["t"].asText(), text);
     }
 }
 
@@ -222,20 +222,20 @@ TEST(JSONValueTest, CopiesAreDeepAndAssignmentKeepsTheKey)
 {
     TJSONValue root = parsed(R"({"a":{"x":[1,"two"]},"b":1})");
     TJSONValue copy = root;
-    copy["a"]["x"].Item(0).SetText("changed");
-    EXPECT_EQ(root["a"]["x"].Item(0).AsNumber(), 1);
+    copy["a"]["x"].item(0).setText("changed");
+    EXPECT_EQ(root["a"]["x"].item(0).asNumber(), 1);
     root["b"] = root["a"]; // assigned from a sibling: the key stays "b"
-    EXPECT_EQ(root.ToJSON(false), R"({"a":{"x":[1,"two"]},"b":{"x":[1,"two"]}})");
+    EXPECT_EQ(root.toJSON(false), R"({"a":{"x":[1,"two"]},"b":{"x":[1,"two"]}})");
     root["a"] = root["a"]["x"]; // assigned from its own descendant
-    EXPECT_EQ(root.ToJSON(false), R"({"a":[1,"two"],"b":{"x":[1,"two"]}})");
+    EXPECT_EQ(root.toJSON(false), R"({"a":[1,"two"],"b":{"x":[1,"two"]}})");
 }
 
 TEST(JSONValueTest, RemoveDropsTheMemberIgnoringCase)
 {
     TJSONValue root = parsed(R"({"a":1,"B":2})");
-    EXPECT_TRUE(root.Remove("b"));
-    EXPECT_FALSE(root.Remove("b"));
-    EXPECT_EQ(root.ToJSON(false), R"({"a":1})");
+    EXPECT_TRUE(root.remove("b"));
+    EXPECT_FALSE(root.remove("b"));
+    EXPECT_EQ(root.toJSON(false), R"({"a":1})");
 }
 
 // ---- Errors of the access rules
@@ -254,19 +254,19 @@ void PrintTo(const ErrorCase& c, std::ostream* os)
 }
 
 const ErrorCase kErrorCases[] = {
-    {"ObjectToText", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].AsText(); },
+    {"ObjectToText", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].asText(); },
      R"(Der Wert "Order" (Objekt) kann nicht als Text gelesen werden.)"},
-    {"ArrayToNumber", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].AsNumber(); },
+    {"ArrayToNumber", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].asNumber(); },
      R"(Der Wert "Parts" (Liste) kann nicht als Zahl gelesen werden.)"},
-    {"ArrayToInteger", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].AsInteger(); },
+    {"ArrayToInteger", R"({"Parts":[]})", [](TJSONValue& r) { (void)r["Parts"].asInteger(); },
      R"(Der Wert "Parts" (Liste) kann nicht als Zahl gelesen werden.)"},
-    {"ObjectToBoolean", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].AsBoolean(); },
+    {"ObjectToBoolean", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].asBoolean(); },
      R"(Der Wert "Order" (Objekt) kann nicht als Wahrheitswert gelesen werden.)"},
-    {"TextToArray", R"({"Order":"x"})", [](TJSONValue& r) { (void)r["Order"].AsArray(); },
+    {"TextToArray", R"({"Order":"x"})", [](TJSONValue& r) { (void)r["Order"].asArray(); },
      R"(Der Wert "Order" (Text) kann nicht als Liste gelesen werden.)"},
-    {"NullToObject", R"({"Adress":null})", [](TJSONValue& r) { (void)r["Adress"].AsObject(); },
+    {"NullToObject", R"({"Adress":null})", [](TJSONValue& r) { (void)r["Adress"].asObject(); },
      R"(Der Wert "Adress" (null) kann nicht als Objekt gelesen werden.)"},
-    {"ArrayToObject", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].AsObject(); },
+    {"ArrayToObject", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].asObject(); },
      R"(Der Wert "Order" (Liste) kann nicht als Objekt gelesen werden.)"},
     {"NumberLookedInto", R"({"ID":12})", [](TJSONValue& r) { (void)r["ID"]["x"]; },
      "Der Schl\xfc"
@@ -274,15 +274,15 @@ const ErrorCase kErrorCases[] = {
     {"LookupInRootArray", R"([{"Order":[]}])", [](TJSONValue& r) { (void)r["Order"]; },
      "Der Schl\xfc"
      "ssel \"Order\" kann nicht nachgeschlagen werden: Der Wert \"\" (Liste) kann nicht als Objekt gelesen werden."},
-    {"ElementOfEmptyArray", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].AsArray().Item(0); },
+    {"ElementOfEmptyArray", R"({"Order":[]})", [](TJSONValue& r) { (void)r["Order"].asArray().item(0); },
      "Eintrag 0 fehlt in der Liste \"Order\" mit 0 Eintr\xe4"
      "gen."},
-    {"ElementBeyondEnd", R"({"Order":[1,2]})", [](TJSONValue& r) { (void)r["Order"].Item(2); },
+    {"ElementBeyondEnd", R"({"Order":[1,2]})", [](TJSONValue& r) { (void)r["Order"].item(2); },
      "Eintrag 2 fehlt in der Liste \"Order\" mit 2 Eintr\xe4"
      "gen."},
-    {"ElementOfObject", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].Item(0); },
+    {"ElementOfObject", R"({"Order":{}})", [](TJSONValue& r) { (void)r["Order"].item(0); },
      R"(Der Wert "Order" (Objekt) kann nicht als Liste gelesen werden.)"},
-    {"AddToText", R"({"Parts":"x"})", [](TJSONValue& r) { (void)r["Parts"].Add(); },
+    {"AddToText", R"({"Parts":"x"})", [](TJSONValue& r) { (void)r["Parts"].add(); },
      R"(Der Wert "Parts" (Text) kann nicht als Liste gelesen werden.)"},
 };
 
@@ -302,18 +302,18 @@ INSTANTIATE_TEST_SUITE_P(All, AccessErrorTest, testing::ValuesIn(kErrorCases),
 TEST(JSONValueTest, ErrorsAreSystemErrors)
 {
     TJSONValue root = parsed(R"({"Order":{}})");
-    EXPECT_THROW_MSG((void)root["Order"].AsText(), EKMError,
+    EXPECT_THROW_MSG((void)root["Order"].asText(), EKMError,
                      "Der Wert \"Order\" (Objekt) kann nicht als Text gelesen werden.");
 }
 
 TEST(JSONValueTest, ConstAccessNeverAdds)
 {
     const TJSONValue root = parsed(R"({"a":[1]})");
-    EXPECT_EQ(root.Find("b"), nullptr);
-    EXPECT_EQ(root.Find("A")->Item(0).AsInteger(), 1);
-    EXPECT_THROW_MSG((void)root.Find("a")->Item(1), EJSONError,
+    EXPECT_EQ(root.find("b"), nullptr);
+    EXPECT_EQ(root.find("A")->item(0).asInteger(), 1);
+    EXPECT_THROW_MSG((void)root.find("a")->item(1), EJSONError,
                      "Eintrag 1 fehlt in der Liste \"a\" mit 1 Eintr\xE4gen.");
-    EXPECT_EQ(root.Count(), 1u);
+    EXPECT_EQ(root.count(), 1u);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ const std::string kMinimalOrder =
 TEST_F(OrderDocumentTest, StartsEmptyAndInvalid)
 {
     expectInvalid();
-    EXPECT_EQ(m_object.Document().Kind(), TJSONKind::Empty);
+    EXPECT_EQ(m_object.Document().kind(), TJSONKind::Empty);
 }
 
 TEST_F(OrderDocumentTest, MinimalOrderLoadsValidWithCaption)
@@ -43,9 +43,9 @@ TEST_F(OrderDocumentTest, MinimalOrderLoadsValidWithCaption)
     loadText(kMinimalOrder);
     ASSERT_TRUE(m_object.IsValid());
     EXPECT_EQ(m_object.DisplayText(), "Rechnung -1 Meier, Berlin");
-    EXPECT_EQ((*m_object.Order())["ID"].AsInteger(), 12);
-    EXPECT_EQ(m_object.Parts()->Count(), 0u);
-    EXPECT_EQ(m_object.Order(), &m_object.Document()["Order"].Item(0));
+    EXPECT_EQ((*m_object.Order())["ID"].asInteger(), 12);
+    EXPECT_EQ(m_object.Parts()->count(), 0u);
+    EXPECT_EQ(m_object.Order(), &m_object.Document()["Order"].item(0));
 }
 
 TEST_F(OrderDocumentTest, CaptionReadsAdressSmartInAnyCase)
@@ -58,8 +58,8 @@ TEST_F(OrderDocumentTest, MissingPartsBecomeAnEmptyArray)
 {
     loadText(R"({"Order":[{"Adress":[{}]}]})");
     ASSERT_TRUE(m_object.IsValid());
-    EXPECT_EQ(m_object.Parts()->Kind(), TJSONKind::Array);
-    EXPECT_EQ(m_object.Parts()->Count(), 0u);
+    EXPECT_EQ(m_object.Parts()->kind(), TJSONKind::Array);
+    EXPECT_EQ(m_object.Parts()->count(), 0u);
     EXPECT_EQ(m_object.DisplayText(), "  ");
 }
 
@@ -70,37 +70,37 @@ TEST_F(OrderDocumentTest, SampleOrderFromKalmora)
     EXPECT_EQ(m_object.DisplayText(), "Rechnung 2024-0017 M\xfcller GmbH, Hauptstra\xdf"
                                       "e 1, 12345 Berlin");
     TJSONValue& order = *m_object.Order();
-    EXPECT_EQ(order["setup.taxh"].AsNumber(), 19);
-    EXPECT_TRUE(m_object.Document()["NettoPrices"].AsBoolean());
-    EXPECT_EQ(m_object.Parts()->Item(0)["Description1"].AsText(), "Schraube \x80");
-    EXPECT_EQ(m_object.Parts()->Item(3)["TaxRate"].AsNumber(), 19);
-    EXPECT_EQ(m_object.Parts()->Item(3)["Quantity"].AsNumber(), 3);
-    EXPECT_EQ((*m_object.Adress())["r2"].AsText(), "Einkauf");
+    EXPECT_EQ(order["setup.taxh"].asNumber(), 19);
+    EXPECT_TRUE(m_object.Document()["NettoPrices"].asBoolean());
+    EXPECT_EQ(m_object.Parts()->item(0)["Description1"].asText(), "Schraube \x80");
+    EXPECT_EQ(m_object.Parts()->item(3)["TaxRate"].asNumber(), 19);
+    EXPECT_EQ(m_object.Parts()->item(3)["Quantity"].asNumber(), 3);
+    EXPECT_EQ((*m_object.Adress())["r2"].asText(), "Einkauf");
 }
 
 TEST_F(OrderDocumentTest, IdAsTextOrFractionReadsAsInteger)
 {
     loadText(R"({"Order":[{"ID":"12","Adress":[{}]}]})");
-    EXPECT_EQ((*m_object.Order())["ID"].AsInteger(), 12);
+    EXPECT_EQ((*m_object.Order())["ID"].asInteger(), 12);
     loadText(R"({"Order":[{"ID":12.9,"Adress":[{}]}]})");
-    EXPECT_EQ((*m_object.Order())["ID"].AsInteger(), 12);
+    EXPECT_EQ((*m_object.Order())["ID"].asInteger(), 12);
 }
 
 TEST_F(OrderDocumentTest, ReadingAMissingTaxRateAddsIt)
 {
     loadText(R"({"Order":[{"Adress":[{}],"Parts":[{"Price":1}]}]})");
-    TJSONValue& position = m_object.Parts()->Item(0);
-    EXPECT_EQ(position["TaxRate"].AsNumber(), 0);
-    EXPECT_NE(position.Find("TaxRate"), nullptr);
-    EXPECT_EQ(position.Count(), 2u);
+    TJSONValue& position = m_object.Parts()->item(0);
+    EXPECT_EQ(position["TaxRate"].asNumber(), 0);
+    EXPECT_NE(position.find("TaxRate"), nullptr);
+    EXPECT_EQ(position.count(), 2u);
 }
 
 TEST_F(OrderDocumentTest, NettoPricesAsTextOrNumber)
 {
     loadText(R"({"NettoPrices":"TRUE","Order":[{"Adress":[{}]}]})");
-    EXPECT_TRUE(m_object.Document()["NettoPrices"].AsBoolean());
+    EXPECT_TRUE(m_object.Document()["NettoPrices"].asBoolean());
     loadText(R"({"NettoPrices":1,"Order":[{"Adress":[{}]}]})");
-    EXPECT_TRUE(m_object.Document()["NettoPrices"].AsBoolean());
+    EXPECT_TRUE(m_object.Document()["NettoPrices"].asBoolean());
 }
 
 TEST_F(OrderDocumentTest, EmptyPathStaysInvalidWithoutError)
@@ -108,7 +108,7 @@ TEST_F(OrderDocumentTest, EmptyPathStaysInvalidWithoutError)
     loadText(kMinimalOrder);
     EXPECT_NO_THROW(m_object.Load({}, true));
     expectInvalid();
-    EXPECT_EQ(m_object.Document().Count(), 0u);
+    EXPECT_EQ(m_object.Document().count(), 0u);
 }
 
 struct BrokenOrderCase
@@ -189,7 +189,7 @@ TEST_F(OrderDocumentTest, AnOrderFileAboveTheSizeLimitIsRefusedUnread)
         EXPECT_THROW_MSG(m_object.Load(file("order.json"), true), EJSONError, kOrderFileTooLargeText);
         expectInvalid();
         TJSONValue settings;
-        EXPECT_FALSE(LoadJSONFile(file("order.json"), settings));
+        EXPECT_FALSE(loadJSONFile(file("order.json"), settings));
     }
     // Up to the limit the blanks behind the document are read as usual.
     std::string padded = kMinimalOrder;
@@ -265,20 +265,20 @@ TEST_F(OrderDocumentTest, ReferencesStayValidWhileTheWriterAddsKeys)
     m_object.Load(std::filesystem::path(XR_TEST_DATA_DIR) / "order_small.json", true);
     TJSONValue* order = m_object.Order();
     TJSONValue* parts = m_object.Parts();
-    m_object.Document()["PartsIsNormalized"].SetBoolean(true);
+    m_object.Document()["PartsIsNormalized"].setBoolean(true);
     for (int i = 0; i < 100; ++i)
         (void)(*order)["Extra" + std::to_string(i)];
-    EXPECT_EQ(&m_object.Document()["Order"].Item(0), order);
+    EXPECT_EQ(&m_object.Document()["Order"].item(0), order);
     EXPECT_EQ(&(*order)["Parts"], parts);
 }
 
 TEST(CurrentOrderDocumentTest, ResetGivesAFreshEmptyInstance)
 {
-    CurrentOrderDocument().Document()["x"].SetText("y");
-    ResetCurrentOrderDocument();
-    EXPECT_EQ(CurrentOrderDocument().Document().Kind(), TJSONKind::Empty);
-    EXPECT_FALSE(CurrentOrderDocument().IsValid());
-    EXPECT_EQ(CurrentOrderDocument().DisplayText(), "Invalid JSON Data");
+    currentOrderDocument().Document()["x"].setText("y");
+    resetCurrentOrderDocument();
+    EXPECT_EQ(currentOrderDocument().Document().kind(), TJSONKind::Empty);
+    EXPECT_FALSE(currentOrderDocument().IsValid());
+    EXPECT_EQ(currentOrderDocument().DisplayText(), "Invalid JSON Data");
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(SettingsTest, SelfSetupRoundTripsEveryField)
     EXPECT_EQ(in.AdressRegistrationName, out.AdressRegistrationName);
     EXPECT_EQ(in.AdressName, out.AdressName);
     EXPECT_EQ(in.BIC, out.BIC);
-    EXPECT_EQ(in.Document().ToJSON(false), out.Document().ToJSON(false));
+    EXPECT_EQ(in.Document().toJSON(false), out.Document().toJSON(false));
 }
 
 // ---- Behaviour shared by every record
@@ -139,10 +139,10 @@ TEST_P(RecordTest, UnknownKeysSurviveLoadAndSave)
     record->Load(file("r.json"));
     record->Save(file("r.json"));
     TJSONValue saved;
-    ASSERT_TRUE(LoadJSONFile(file("r.json"), saved));
-    EXPECT_EQ(saved.Child(0).Name(), "NewerVersionKey");
-    EXPECT_EQ(saved["NewerVersionKey"].ToJSON(false), R"({"nested":[1,"\u00e4"]})");
-    EXPECT_TRUE(saved["Flag"].AsBoolean());
+    ASSERT_TRUE(loadJSONFile(file("r.json"), saved));
+    EXPECT_EQ(saved.child(0).name(), "NewerVersionKey");
+    EXPECT_EQ(saved["NewerVersionKey"].toJSON(false), R"({"nested":[1,"\u00e4"]})");
+    EXPECT_TRUE(saved["Flag"].asBoolean());
 }
 
 TEST_P(RecordTest, SaveWritesCompactFileAndIdenticalTwin)
@@ -181,13 +181,13 @@ TEST_P(RecordTest, TwinIsReadOnlyWhenTheFileIsUnreadable)
     writeBytes(file("setup.~json"), R"({"Twin":"yes"})");
     auto missing = GetParam().make();
     missing->Load(file("setup.json"));
-    EXPECT_EQ(missing->Document().Find("Twin"), nullptr);
+    EXPECT_EQ(missing->Document().find("Twin"), nullptr);
 
     writeBytes(file("setup.json"), "{\"Twin\":");
     auto corrupt = GetParam().make();
     corrupt->Load(file("setup.json"));
-    ASSERT_NE(corrupt->Document().Find("Twin"), nullptr);
-    EXPECT_EQ(corrupt->Document()["Twin"].AsText(), "yes");
+    ASSERT_NE(corrupt->Document().find("Twin"), nullptr);
+    EXPECT_EQ(corrupt->Document()["Twin"].asText(), "yes");
 }
 
 TEST_P(RecordTest, RootArrayRaisesFromLoad)
@@ -211,7 +211,7 @@ TEST_P(RecordTest, LoadEmptiesWhatAnEarlierLoadRead)
     auto record = GetParam().make();
     record->Load(file("a.json"));
     record->Load(file("missing.json"));
-    EXPECT_EQ(record->Document().Find("OnlyInA"), nullptr);
+    EXPECT_EQ(record->Document().find("OnlyInA"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RecordTest, testing::ValuesIn(kRecords),
@@ -330,8 +330,8 @@ class FakeField : public ITextField
 {
 public:
     explicit FakeField(std::string text) : m_text(std::move(text)) {}
-    [[nodiscard]] std::string Text() const override { return m_text; }
-    void SetText(const std::string& text) override
+    [[nodiscard]] std::string text() const override { return m_text; }
+    void setText(const std::string& text) override
     {
         m_text = text;
         ++m_writes;
@@ -384,7 +384,7 @@ TEST_P(ApplyTest, FillsTheFieldFromItsSource)
     setup.OverwriteFilled = c.overwrite;
     FakeField field(c.fieldBefore);
     EXPECT_EQ(setup.Apply(order, c.index, field), c.assigned);
-    EXPECT_EQ(field.Text(), c.fieldAfter);
+    EXPECT_EQ(field.text(), c.fieldAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ApplyTest, testing::ValuesIn(kApplyCases),
@@ -392,11 +392,11 @@ INSTANTIATE_TEST_SUITE_P(All, ApplyTest, testing::ValuesIn(kApplyCases),
 
 TEST(AutoFillTest, KeysFollowTheFieldIndex)
 {
-    EXPECT_STREQ(TAutoFillSetup::KeyOf(0), "SellerIdenfication");
-    EXPECT_STREQ(TAutoFillSetup::KeyOf(1), "InVoicePeriod");
-    EXPECT_STREQ(TAutoFillSetup::KeyOf(9), "AdressCompanyID");
-    EXPECT_STREQ(TAutoFillSetup::KeyOf(10), "SalesOrderID");
-    EXPECT_STREQ(TAutoFillSetup::KeyOf(11), "");
+    EXPECT_STREQ(TAutoFillSetup::keyOf(0), "SellerIdenfication");
+    EXPECT_STREQ(TAutoFillSetup::keyOf(1), "InVoicePeriod");
+    EXPECT_STREQ(TAutoFillSetup::keyOf(9), "AdressCompanyID");
+    EXPECT_STREQ(TAutoFillSetup::keyOf(10), "SalesOrderID");
+    EXPECT_STREQ(TAutoFillSetup::keyOf(11), "");
 }
 
 TEST_F(SettingsTest, AutoFillCountsAssignedKeysOfItsFile)
@@ -414,7 +414,7 @@ TEST_F(SettingsTest, AutoFillCountsAssignedKeysOfItsFile)
     EXPECT_EQ(in.CountAssigned(), 2);
     EXPECT_EQ(in.Sources[1], "Info2");
     EXPECT_EQ(in.Sources[8], "L4");
-    EXPECT_EQ(in.Document().Child(1).Name(), "InVoicePeriod");
+    EXPECT_EQ(in.Document().child(1).name(), "InVoicePeriod");
 }
 
 // ---- E-mail records

@@ -71,7 +71,7 @@ protected:
             seller.IBAN = iban;
         if (!city.empty())
             seller.AdressCityName = city;
-        seller.Document()["NeuerSchluessel"].SetText("bleibt");
+        seller.Document()["NeuerSchluessel"].setText("bleibt");
         seller.Save(selfSetup());
     }
 
@@ -129,7 +129,7 @@ TEST_P(SellerMergeTest, GenerateWritesOnlyTheChangedFieldsOntoTheRecordOnDisk)
     EXPECT_EQ(onDisk.AdressCityName, c.city);
     EXPECT_EQ(onDisk.AdressRegistrationName, "Muster Bau GmbH & Co. KG");
     if (*c.otherIban != '\0') {
-        EXPECT_EQ(onDisk.Document()["NeuerSchluessel"].AsText(), "bleibt");
+        EXPECT_EQ(onDisk.Document()["NeuerSchluessel"].asText(), "bleibt");
     }
     // The form shows the record the invoice was made from.
     EXPECT_EQ(session.form().slots[kSlotIBAN], c.iban);

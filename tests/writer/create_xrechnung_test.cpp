@@ -232,7 +232,7 @@ TEST_F(CreateXRechnungTest, ASecondRunOnTheSameOrderWritesTheSameLines)
     const auto first = generate();
     const auto second = generate();
     EXPECT_EQ(first, second);
-    EXPECT_TRUE(m_order.Document()["PartsIsNormalized"].AsBoolean());
+    EXPECT_TRUE(m_order.Document()["PartsIsNormalized"].asBoolean());
 }
 
 TEST_F(CreateXRechnungTest, AFailureKeepsWhatWasWrittenSoFar)
@@ -274,9 +274,9 @@ TEST_F(CreateXRechnungTest, BillingDataAddsReferencesAndDropsTheNumberPrefix)
 
 TEST_F(CreateXRechnungTest, ThePerOrderStateOfOneOrderDoesNotReachTheNext)
 {
-    loadOrderText(CurrentOrderDocument(), m_folder.path(), m_orderCount,
+    loadOrderText(currentOrderDocument(), m_folder.path(), m_orderCount,
                   orderJson(R"("NettoPrices":true)", kOrderKeys, kAddressKeys, {kTaxedPart}));
-    ASSERT_TRUE(CurrentOrderDocument().IsValid());
+    ASSERT_TRUE(currentOrderDocument().IsValid());
     billingTable().push_back(BillingRow{});
     InvoiceNumberPrefixLength() = "3";
     AdvancePayment().AdvanceGross = 119;
@@ -284,7 +284,7 @@ TEST_F(CreateXRechnungTest, ThePerOrderStateOfOneOrderDoesNotReachTheNext)
 
     resetPerOrderState();
 
-    EXPECT_FALSE(CurrentOrderDocument().IsValid());
+    EXPECT_FALSE(currentOrderDocument().IsValid());
     EXPECT_TRUE(billingTable().empty());
     EXPECT_EQ(InvoiceNumberPrefixLength(), "");
     EXPECT_EQ(AdvancePayment().AdvanceGross, 0);

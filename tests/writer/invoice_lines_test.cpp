@@ -38,7 +38,7 @@ protected:
         appendInvoiceLines(lines, m_order, taxCode);
         return lines.toVector();
     }
-    double partNumber(std::size_t index, const char* key) { return (*m_order.Parts()).Item(index)[key].AsNumber(); }
+    double partNumber(std::size_t index, const char* key) { return (*m_order.Parts()).item(index)[key].asNumber(); }
 };
 
 TEST_F(InvoiceLinesTest, WritesTheWholeLine)
@@ -185,7 +185,7 @@ TEST_F(InvoiceLinesTest, NormalizationChangesTheDocumentOnce)
 
     normalizeParts(m_order);
     const auto first = append();
-    EXPECT_TRUE(m_order.Document()["PartsIsNormalized"].AsBoolean());
+    EXPECT_TRUE(m_order.Document()["PartsIsNormalized"].asBoolean());
     EXPECT_EQ(partNumber(0, "Quantity"), -1);
     EXPECT_EQ(partNumber(0, "Price"), 10);
     EXPECT_EQ(partNumber(1, "Quantity"), 3);
