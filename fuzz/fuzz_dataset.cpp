@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (table.recordCount() > bytes.size())
         std::abort(); // every row takes bytes of the file
-    for (table.First(); !table.Eof(); table.Next()) {
+    for (table.First(); !table.eof(); table.Next()) {
         for (std::size_t f = 0; f < table.fieldCount(); ++f)
             (void)table.field(f).asString();
     }

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rest(fuzzsupport::asText(data + 1, size - 1));
     const std::string bytes = (data[0] & 1) != 0 ? "TPF0" + rest : rest;
     TAddInfoLines lines;
-    lines.LoadFromBytes(bytes);
+    lines.loadFromBytes(bytes);
     for (std::size_t i = 1; i < lines.count(); ++i) {
-        if (lines.Items(i - 1).ORG_ID > lines.Items(i).ORG_ID)
+        if (lines.item(i - 1).ORG_ID > lines.item(i).ORG_ID)
             std::abort();
     }
     for (const TAddInfoLine& line : lines.items())

@@ -21,16 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         TStreamStorage& block = parsed.message->Data();
         (void)block.ReadString("COMMAND");
-        (void)block.ReadInteger("INDEX");
+        (void)block.readInteger("INDEX");
         (void)block.ReadString("DATA");
-        (void)block.ReadBoolean("SYNC");
+        (void)block.readBoolean("SYNC");
         (void)block.ReadString("COMMAND"); // now through the index
     }
     // The same bytes as a bare data block.
     TStreamStorage raw;
     raw.appendRaw(bytes);
     (void)raw.ReadString("DATA");
-    (void)raw.ReadInteger("Action");
+    (void)raw.readInteger("Action");
     // The same bytes as the field definitions of a query answer.
     (void)parseFieldDefinitions(bytes);
     return 0;

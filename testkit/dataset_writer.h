@@ -10,11 +10,11 @@
 //     table.addField("ID_ORDER", 1, 30);
 //     table.addField("Date", 11);
 //     table.open();
-//     table.Append();
+//     table.append();
 //     table.FieldByName("ID").setInteger(17);
 //     table.FieldByName("ID_ORDER").setString("R-100");
 //     table.FieldByName("Date").setDateTime(encodeDateTime(2020, 2, 1));
-//     table.Post();
+//     table.post();
 //     if (!saveDatasetFile(table, resultPath)) { /* answer an error text and write no file */ }
 //     answer = fieldDefinitionsText(table);        // "ID,3,0\r\nID_ORDER,1,30\r\nDate,11,0\r\n"
 //

@@ -13,7 +13,7 @@
 std::string InfoLineIdList(std::string_view infoLinesText)
 {
     TAddInfoLines lines;
-    lines.LoadFromBytes(infoLinesText);
+    lines.loadFromBytes(infoLinesText);
     std::string ids;
     for (const TAddInfoLine& line : lines.items()) {
         if (!ids.empty())
@@ -59,7 +59,7 @@ void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path&
     if (table.recordCount() != 0) {
         TField& number = table.FieldByName("ID_ORDER");
         TField& date = table.FieldByName("Date");
-        for (table.First(); !table.Eof(); table.Next())
+        for (table.First(); !table.eof(); table.Next())
             rows.push_back({number.asString(), date.isNull() ? 0 : date.asDateTime()});
     }
     billingTable() = std::move(rows);

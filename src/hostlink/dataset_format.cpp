@@ -378,7 +378,7 @@ void loadInto(TVirtualDataSet& table, std::string_view bytes)
     try {
         reader.checkValue(kList);
         while (reader.peekByte() != kNull) {
-            table.Append();
+            table.append();
             inRow = true;
             const std::size_t row = table.recordCount() - 1;
             reader.checkValue(kList);
@@ -386,7 +386,7 @@ void loadInto(TVirtualDataSet& table, std::string_view bytes)
             while (reader.peekByte() != kNull)
                 readGroup(table, reader, row, fields); // a later group overwrites the row's values
             reader.checkValue(kNull);
-            table.Post();
+            table.post();
             inRow = false;
         }
         reader.checkValue(kNull);

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Any failure inside the component stream; caught in LoadFromBytes.
+// Any failure inside the component stream; caught in loadFromBytes.
 struct StreamFault
 {
 };
@@ -343,7 +343,7 @@ void TAddInfoLines::sortByOrgId()
                      [](const TAddInfoLine& a, const TAddInfoLine& b) { return a.ORG_ID < b.ORG_ID; });
 }
 
-void TAddInfoLines::LoadFromBytes(std::string_view bytes)
+void TAddInfoLines::loadFromBytes(std::string_view bytes)
 {
     clear();
     if (bytes.size() >= 5 && bytes.substr(0, 4) == "TPF0") {

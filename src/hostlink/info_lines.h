@@ -26,11 +26,11 @@ class TAddInfoLines
 public:
     // Clears the collection and reads the bytes; lines sorted by ORG_ID. Never throws: a damaged component stream
     // gives no lines (Info1 "", Info2 0); rows are read up to the last complete line.
-    void LoadFromBytes(std::string_view bytes);
+    void loadFromBytes(std::string_view bytes);
 
     [[nodiscard]] std::size_t count() const { return m_items.size(); }
     // The line at a 0-based index; throws std::out_of_range past the end.
-    [[nodiscard]] const TAddInfoLine& Items(std::size_t index) const { return m_items.at(index); }
+    [[nodiscard]] const TAddInfoLine& item(std::size_t index) const { return m_items.at(index); }
     [[nodiscard]] const std::vector<TAddInfoLine>& items() const { return m_items; }
     [[nodiscard]] const std::string& Info1() const { return m_info1; }
     [[nodiscard]] std::int32_t Info2() const { return m_info2; }

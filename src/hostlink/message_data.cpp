@@ -158,7 +158,7 @@ std::string TStreamStorage::ReadString(std::string_view name)
     return toCp1252FromUtf16(utf16FromBytes(*value));
 }
 
-std::optional<std::int32_t> TStreamStorage::ReadInteger(std::string_view name)
+std::optional<std::int32_t> TStreamStorage::readInteger(std::string_view name)
 {
     auto at = findValue(toUtf16FromCp1252(name));
     if (!at)
@@ -169,7 +169,7 @@ std::optional<std::int32_t> TStreamStorage::ReadInteger(std::string_view name)
     return getLittleEndian<std::int32_t>(*value, 0);
 }
 
-std::optional<bool> TStreamStorage::ReadBoolean(std::string_view name)
+std::optional<bool> TStreamStorage::readBoolean(std::string_view name)
 {
     auto at = findValue(toUtf16FromCp1252(name));
     if (!at)

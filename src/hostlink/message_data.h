@@ -33,9 +33,9 @@ public:
     // The text value of the name, "" when absent. Damaged blocks end the search (never throws).
     [[nodiscard]] std::string ReadString(std::string_view name);
     // The integer value of the name; std::nullopt when absent or not 4 bytes long.
-    [[nodiscard]] std::optional<std::int32_t> ReadInteger(std::string_view name);
+    [[nodiscard]] std::optional<std::int32_t> readInteger(std::string_view name);
     // The boolean value of the name; std::nullopt when absent or not 1 byte long.
-    [[nodiscard]] std::optional<bool> ReadBoolean(std::string_view name);
+    [[nodiscard]] std::optional<bool> readBoolean(std::string_view name);
 
     // The raw data block.
     [[nodiscard]] const std::string& bytes() const { return m_stream; }

@@ -15,7 +15,7 @@ TVirtualDataSet::~TVirtualDataSet() = default;
 void TVirtualDataSet::clearFields()
 {
     close();
-    EmptyTable();
+    emptyTable();
     m_fields.clear();
     m_columns.clear();
     m_nameCache.clear();
@@ -30,7 +30,7 @@ TField& TVirtualDataSet::addField(std::string_view name, int typeCode, int size,
                              ")");
     // New rows cannot be given a column retroactively: a field set changes only on an empty table.
     if (m_rowCount != 0)
-        EmptyTable();
+        emptyTable();
     const std::size_t index = m_fields.size();
     m_fields.push_back(std::make_unique<TField>(*this, index, TFieldDef{std::string(name), typeCode, size, required}));
     Column column;
@@ -72,7 +72,7 @@ void TVirtualDataSet::close()
     m_eof = true;
 }
 
-void TVirtualDataSet::EmptyTable()
+void TVirtualDataSet::emptyTable()
 {
     for (Column& column : m_columns) {
         column.blocks.clear();
@@ -112,7 +112,7 @@ void TVirtualDataSet::moveTo(std::size_t row)
     m_eof = !m_active;
 }
 
-void TVirtualDataSet::Append()
+void TVirtualDataSet::append()
 {
     if (!m_active)
         throw EDatabaseError("Cannot perform this operation on a closed dataset");

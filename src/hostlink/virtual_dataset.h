@@ -45,11 +45,11 @@ public:
 
     // Opens the table (empty when it held no rows). Any field set may be opened, also an empty one.
     void open();
-    // Closes the table; rows are kept until clearFields or EmptyTable.
+    // Closes the table; rows are kept until clearFields or emptyTable.
     void close();
     [[nodiscard]] bool active() const { return m_active; }
     // Removes all rows; fields and open state stay.
-    void EmptyTable();
+    void emptyTable();
 
     // --- cursor ---
 
@@ -58,7 +58,7 @@ public:
     // Moves to the next row; past the last row the table is at its end (the last row stays current).
     void Next();
     // True at the end of the table (no rows, or Next went past the last row).
-    [[nodiscard]] bool Eof() const { return m_eof; }
+    [[nodiscard]] bool eof() const { return m_eof; }
     [[nodiscard]] std::size_t recordCount() const { return m_rowCount; }
     // The 0-based index of the current row; meaningful only when recordCount() is not 0.
     [[nodiscard]] std::size_t recNo() const { return m_current; }
@@ -69,9 +69,9 @@ public:
 
     // Appends a row with every field null and makes it current (the row counts at once).
     // Throws EDatabaseError when the table is closed.
-    void Append();
-    // Finishes the row started by Append (kept for the familiar append, set, post sequence).
-    void Post() {}
+    void append();
+    // Finishes the row started by append() (kept for the familiar append, set, post sequence).
+    void post() {}
     // Drops the last row (used when loading fails inside a row).
     void dropLastRow();
     // Prepares room for that many rows in total (only the block index; rows are allocated as they come).

@@ -458,7 +458,7 @@ TEST(DatasetFile, EmptyFileLoadsAsEmptyTable)
     TBinaryStreamFormat format;
     format.loadFile(table, path);
     EXPECT_TRUE(table.active());
-    EXPECT_TRUE(table.Eof());
+    EXPECT_TRUE(table.eof());
     EXPECT_EQ(table.recordCount(), 0u);
 }
 

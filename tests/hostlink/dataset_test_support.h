@@ -17,7 +17,7 @@ inline constexpr const char* kNullText = "(null)";
 inline std::vector<std::vector<std::string>> dumpRows(TVirtualDataSet& table)
 {
     std::vector<std::vector<std::string>> rows;
-    for (table.First(); !table.Eof(); table.Next()) {
+    for (table.First(); !table.eof(); table.Next()) {
         std::vector<std::string> row;
         for (std::size_t f = 0; f < table.fieldCount(); ++f)
             row.push_back(table.field(f).isNull() ? kNullText : table.field(f).asString());

@@ -117,7 +117,7 @@ TEST_F(HostCommandsTest, ParametersTravelInDataAsUtf16)
 {
     FakeHost host("KMR-A", [](const MessagePtr& request, int) {
         TStreamStorage& data = request->Data();
-        const bool shape = data.ReadInteger("INDEX") == -1 && data.ReadBoolean("SYNC") == true;
+        const bool shape = data.readInteger("INDEX") == -1 && data.readBoolean("SYNC") == true;
         return dataAnswer(shape ? data.ReadString("DATA") : "bad request");
     });
     const std::string parameters = "C:\\Daten\\" + kSep + "SELECT * FROM Auftr\xe4ge" + kSep + "vds";

@@ -18,7 +18,7 @@ std::vector<std::int32_t> orgIds(const TAddInfoLines& lines)
 TAddInfoLines load(std::string_view bytes)
 {
     TAddInfoLines lines;
-    lines.LoadFromBytes(bytes);
+    lines.loadFromBytes(bytes);
     return lines;
 }
 
@@ -33,12 +33,12 @@ TEST(InfoLinesRows, KeysSetInfoValuesAndOtherRowsAddLines)
     EXPECT_EQ(lines.Info1(), "abc");
     EXPECT_EQ(lines.Info2(), 7);
     ASSERT_EQ(lines.count(), 2u);
-    const TAddInfoLine& y = lines.Items(0);
+    const TAddInfoLine& y = lines.item(0);
     EXPECT_EQ(y.Key, "Y");
     EXPECT_EQ(y.ORG_ID, 5);
     EXPECT_EQ(y._8, "8");
     EXPECT_TRUE(y.Forcedelete);
-    const TAddInfoLine& x = lines.Items(1);
+    const TAddInfoLine& x = lines.item(1);
     EXPECT_EQ(x.Key, "X");
     EXPECT_EQ(x.ORG_ID, 42);
     EXPECT_EQ(x._1, "a");
@@ -86,7 +86,7 @@ TEST(InfoLinesRows, QuotesEscapesAndTrimming)
 {
     const TAddInfoLines lines = load("K,1,\"a,\"\"b\"\"\",x%cy%nz,%%,%0w,  spaced \t,end%,%q!\r\n");
     ASSERT_EQ(lines.count(), 1u);
-    const TAddInfoLine& line = lines.Items(0);
+    const TAddInfoLine& line = lines.item(0);
     EXPECT_EQ(line._1, "a,\"b\"");
     EXPECT_EQ(line._2, "x\ry\nz");
     EXPECT_EQ(line._3, "%");
@@ -177,11 +177,11 @@ TEST(InfoLinesStream, ReadsWrapperAndSortsItems)
     EXPECT_EQ(lines.Info1(), "abc");
     EXPECT_EQ(lines.Info2(), 7);
     EXPECT_EQ(orgIds(lines), (std::vector<std::int32_t>{10, 20, 30}));
-    EXPECT_TRUE(lines.Items(0).Forcedelete);
-    EXPECT_EQ(lines.Items(1)._8, "zz");
-    EXPECT_FALSE(lines.Items(1).Forcedelete);
-    EXPECT_EQ(lines.Items(2)._1, "x");
-    EXPECT_EQ(lines.Items(2).Key, "");
+    EXPECT_TRUE(lines.item(0).Forcedelete);
+    EXPECT_EQ(lines.item(1)._8, "zz");
+    EXPECT_FALSE(lines.item(1).Forcedelete);
+    EXPECT_EQ(lines.item(2)._1, "x");
+    EXPECT_EQ(lines.item(2).Key, "");
 }
 
 TEST(InfoLinesStream, PrefixWithPositionReadsLikeNoPrefix)
@@ -251,9 +251,9 @@ TEST(InfoLinesStream, EveryTruncationGivesNoLines)
 TEST(InfoLinesStream, LoadingAgainClearsThePreviousContent)
 {
     TAddInfoLines lines;
-    lines.LoadFromBytes(componentStream("", "W", kInfo, kItems));
+    lines.loadFromBytes(componentStream("", "W", kInfo, kItems));
     ASSERT_EQ(lines.count(), 3u);
-    lines.LoadFromBytes("");
+    lines.loadFromBytes("");
     EXPECT_EQ(lines.count(), 0u);
     EXPECT_EQ(lines.Info1(), "");
     EXPECT_EQ(lines.Info2(), 0);

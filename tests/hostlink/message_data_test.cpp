@@ -81,8 +81,8 @@ TEST(MessageWireTest, GetJsonRequestDecodes)
     TStreamStorage& data = parsed.message->Data();
     EXPECT_EQ(parsed.message->GetID(), "");
     EXPECT_EQ(data.ReadString("COMMAND"), "GETJSON");
-    EXPECT_EQ(data.ReadInteger("INDEX"), -1);
-    EXPECT_EQ(data.ReadBoolean("SYNC"), true);
+    EXPECT_EQ(data.readInteger("INDEX"), -1);
+    EXPECT_EQ(data.readBoolean("SYNC"), true);
     EXPECT_EQ(data.ReadString("DATA"), "");
 }
 
@@ -145,7 +145,7 @@ TEST(StreamStorageTest, NamesMetWhileSearchingAreIndexed)
     ASSERT_EQ(parsed.status, MessageParseStatus::ok);
     TStreamStorage& data = parsed.message->Data();
     EXPECT_EQ(data.indexedNames(), 0u);
-    EXPECT_EQ(data.ReadInteger("INDEX"), -1);
+    EXPECT_EQ(data.readInteger("INDEX"), -1);
     EXPECT_EQ(data.indexedNames(), 2u) << "COMMAND was passed and indexed";
     const std::int64_t scanned = data.scanPosition();
     EXPECT_EQ(data.ReadString("COMMAND"), "GETJSON");
@@ -153,7 +153,7 @@ TEST(StreamStorageTest, NamesMetWhileSearchingAreIndexed)
     EXPECT_EQ(data.ReadString("MISSING"), "");
     EXPECT_EQ(data.scanPosition(), data.size()) << "an absent name leaves the scan at the end";
     EXPECT_EQ(data.indexedNames(), 3u);
-    EXPECT_EQ(data.ReadBoolean("SYNC"), true);
+    EXPECT_EQ(data.readBoolean("SYNC"), true);
 }
 
 TEST(StreamStorageTest, NameComparisonIsExact)
@@ -169,10 +169,10 @@ TEST(StreamStorageTest, KindsOfWrongSizeAreNotRead)
     TStreamStorage data;
     data.WriteString("TEXT", "ab");
     data.WriteInteger("NUMBER", 70000);
-    EXPECT_EQ(data.ReadInteger("TEXT"), 0x00620061) << "a 4-byte text reads as its bytes";
-    EXPECT_EQ(data.ReadBoolean("NUMBER"), std::nullopt);
-    EXPECT_EQ(data.ReadInteger("NUMBER"), 70000);
-    EXPECT_EQ(data.ReadInteger("ABSENT"), std::nullopt);
+    EXPECT_EQ(data.readInteger("TEXT"), 0x00620061) << "a 4-byte text reads as its bytes";
+    EXPECT_EQ(data.readBoolean("NUMBER"), std::nullopt);
+    EXPECT_EQ(data.readInteger("NUMBER"), 70000);
+    EXPECT_EQ(data.readInteger("ABSENT"), std::nullopt);
 }
 
 // A block received from a peer: its first named value is good, the rest as the case builds it.
@@ -214,7 +214,7 @@ TEST_P(DamagedBlockTest, EndsTheSearchWithoutReadingOutside)
     data.appendRaw(namedValue("A", std::string("x\0", 2)) + GetParam().tail);
     EXPECT_EQ(data.ReadString("B"), "");
     EXPECT_EQ(data.ReadString("C"), "");
-    EXPECT_EQ(data.ReadInteger("B"), std::nullopt);
+    EXPECT_EQ(data.readInteger("B"), std::nullopt);
     EXPECT_EQ(data.ReadString("A"), "x") << "values before the damage stay readable";
 }
 

@@ -52,11 +52,11 @@ TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)
     kalmora.defineFields({{"ID", 3, 0, false}, {"ID_ORDER", 1, 20, false}, {"Date", 11, 0, false}});
     kalmora.open();
     for (const auto& [id, number, day] : {std::tuple{17, "R-100", 1}, std::tuple{23, "R-101", 3}}) {
-        kalmora.Append();
+        kalmora.append();
         kalmora.field(0).setInteger(id);
         kalmora.field(1).setString(number);
         kalmora.field(2).setDateTime(encodeDateTime(2020, 2, day));
-        kalmora.Post();
+        kalmora.post();
     }
     anyQuery = answerWith(kalmora);
 
@@ -64,7 +64,7 @@ TEST_F(QueryClientTest, LoadsTheResultAndDeletesTheFile)
     EXPECT_EQ(result.error, "");
     ASSERT_TRUE(result.table);
     EXPECT_TRUE(result.table->active());
-    EXPECT_FALSE(result.table->Eof());
+    EXPECT_FALSE(result.table->eof());
     EXPECT_EQ(result.table->FieldByName("id_order").asString(), "R-100"); // positioned on the first row
     EXPECT_EQ(dumpRows(*result.table), (Rows{{"17", "R-100", "01.02.2020"}, {"23", "R-101", "03.02.2020"}}));
     EXPECT_EQ(commands, (std::vector<std::string>{"ANYQUERY"}));
@@ -85,7 +85,7 @@ TEST_F(QueryClientTest, EmptyFolderAsksKalmoraOnceForTheDatabasePath)
     TVirtualDataSet kalmora;
     kalmora.addField("StringItem", 1, 255);
     kalmora.open();
-    kalmora.Append();
+    kalmora.append();
     kalmora.field(0).setString("2");
     anyQuery = answerWith(kalmora);
 
@@ -197,7 +197,7 @@ TEST_F(QueryClientTest, EmptyResultFileIsAnOpenEmptyTable)
     TQueryResult result = RunQuery("SELECT 1", "/db");
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(result.table->active());
-    EXPECT_TRUE(result.table->Eof());
+    EXPECT_TRUE(result.table->eof());
     EXPECT_EQ(result.table->fieldCount(), 2u);
     EXPECT_EQ(result.table->recordCount(), 0u);
 }

@@ -59,15 +59,15 @@ TEST(VirtualDataSet, CursorWalksRowsAndStopsAtTheEnd)
     TVirtualDataSet table;
     table.addField("ID", 3);
     table.open();
-    EXPECT_TRUE(table.Eof());
+    EXPECT_TRUE(table.eof());
     for (int id : {1, 2, 3}) {
-        table.Append();
+        table.append();
         table.field(0).setInteger(id);
-        table.Post();
+        table.post();
     }
     table.First();
     std::vector<int> seen;
-    while (!table.Eof()) {
+    while (!table.eof()) {
         seen.push_back(table.FieldByName("ID").asInteger());
         table.Next();
     }
@@ -80,9 +80,9 @@ TEST(VirtualDataSet, EmptyTableKeepsFieldsClearFieldsRemovesThem)
     TVirtualDataSet table;
     table.addField("ID", 3);
     table.open();
-    table.Append();
+    table.append();
     table.field(0).setInteger(5);
-    table.EmptyTable();
+    table.emptyTable();
     EXPECT_EQ(table.recordCount(), 0u);
     EXPECT_EQ(table.fieldCount(), 1u);
     EXPECT_TRUE(table.active());
@@ -96,7 +96,7 @@ TEST(VirtualDataSet, EmptyTableKeepsFieldsClearFieldsRemovesThem)
 TEST(VirtualDataSet, OpenTableTakesNoNewFieldsAndClosedTableNoRows)
 {
     TVirtualDataSet table;
-    EXPECT_THROW_MSG(table.Append(), EDatabaseError, "Cannot perform this operation on a closed dataset");
+    EXPECT_THROW_MSG(table.append(), EDatabaseError, "Cannot perform this operation on a closed dataset");
     table.open();
     EXPECT_THROW_MSG(table.addField("ID", 3), EDatabaseError, "Cannot perform this operation on an open dataset");
 }
@@ -109,7 +109,7 @@ TEST(VirtualDataSet, NullValuesReadAsDefaults)
     table.addField("D", 11);
     table.addField("B", 5);
     table.open();
-    table.Append();
+    table.append();
     for (std::size_t f = 0; f < 4; ++f) {
         EXPECT_TRUE(table.field(f).isNull());
         EXPECT_EQ(table.field(f).asString(), "");
@@ -178,7 +178,7 @@ TEST_P(ConversionTest, SetThenRead)
     TVirtualDataSet table;
     TField& field = table.addField("F", c.typeCode, c.size);
     table.open();
-    table.Append();
+    table.append();
     c.set(field);
     EXPECT_EQ(field.asString(), c.text);
     c.check(field);
@@ -194,7 +194,7 @@ TEST(VirtualDataSet, ImpossibleConversionsThrow)
     table.addField("I", 3);
     table.addField("D", 11);
     table.open();
-    table.Append();
+    table.append();
     table.field(0).setString("abc");
     EXPECT_THROW_MSG((void)table.field(0).asInteger(), EDatabaseError, "'abc' is not a valid integer value");
     EXPECT_THROW_MSG(table.field(1).setString("12x"), EDatabaseError, "'12x' is not a valid integer value");
@@ -211,7 +211,7 @@ TEST(VirtualDataSet, ManyRowsAcrossBlocksAndDropLastRow)
     table.addField("T", 16);
     table.open();
     for (int i = 0; i < 9000; ++i) {
-        table.Append();
+        table.append();
         table.field(0).setInteger(i);
         if (i % 3 == 0)
             table.field(1).setString(std::string(static_cast<std::size_t>(i % 400), 'q'));
@@ -240,7 +240,7 @@ TEST(DatasetWriter, TableRoundTripsThroughTheFile)
                          {"Big", 25, 0, false},
                          {"Note", 16, 0, false}});
     source.open();
-    source.Append();
+    source.append();
     source.FieldByName("ID").setInteger(17);
     source.FieldByName("ID_ORDER").setString("R-100");
     source.FieldByName("Date").setDateTime(encodeDateTime(2020, 2, 1));
@@ -250,9 +250,9 @@ TEST(DatasetWriter, TableRoundTripsThroughTheFile)
     source.FieldByName("Rate").setFloat(0.1);
     source.FieldByName("Big").setInteger(-9000000000000000001LL);
     source.FieldByName("Note").setString(std::string(400, '\xe4'));
-    source.Post();
-    source.Append(); // all null
-    source.Post();
+    source.post();
+    source.append(); // all null
+    source.post();
 
     TVirtualDataSet target;
     target.defineFields({});

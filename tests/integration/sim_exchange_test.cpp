@@ -153,7 +153,7 @@ TEST_F(SimExchangeTest, EmptyResultIsAnOpenTableWithoutRows)
     ASSERT_EQ(result.error, "");
     EXPECT_TRUE(result.table->active());
     EXPECT_EQ(result.table->recordCount(), 0u);
-    EXPECT_TRUE(result.table->Eof());
+    EXPECT_TRUE(result.table->eof());
     EXPECT_EQ(result.table->fieldCount(), 2u);
 }
 

@@ -83,7 +83,7 @@ protected:
 // The "Action" of a served request; 0 when there is none.
 inline int actionOf(const pipetest::ServedRequest& served)
 {
-    return served.message ? served.message->Data().ReadInteger("Action").value_or(0) : 0;
+    return served.message ? served.message->Data().readInteger("Action").value_or(0) : 0;
 }
 
 // A mail service that answers every message with an empty message.

@@ -181,7 +181,7 @@ TEST_F(HandoffTest, XRechnungMailCarriesCopyAccountFileAndTexts)
     EXPECT_EQ(mail.Data().ReadString("email"), "einkauf@stadt.example");
     EXPECT_EQ(mail.Data().ReadString("subject"), "L-1 XRechnung 9:5 3. M\xe4rz");
     EXPECT_EQ(mail.Data().ReadString("plain"), "L-1 XRechnung 9:5 3. M\xe4rz");
-    EXPECT_EQ(mail.Data().ReadInteger("MessagePriority"), 2);
+    EXPECT_EQ(mail.Data().readInteger("MessagePriority"), 2);
     EXPECT_EQ(mail.Data().ReadString("body"), "");
 
     const std::filesystem::path copy = pathFromCp1252(mail.Data().ReadString("attachments"));
@@ -214,7 +214,7 @@ TEST_F(HandoffTest, ServiceAnsweringOnlyTheThirdMailAttempt)
 {
     int mailAttempts = 0;
     FakeHost service(kMailServicePipe, [&mailAttempts](const MessagePtr& request, int) {
-        const bool readiness = request->Data().ReadInteger("Action") == kMailActionReady;
+        const bool readiness = request->Data().readInteger("Action") == kMailActionReady;
         if (!readiness && ++mailAttempts < 3)
             return ScriptedAnswer{"", true}; // hangs up without an answer
         return ScriptedAnswer{le64(0) + le64(0)};
@@ -265,7 +265,7 @@ TEST_F(HandoffTest, MailNotTakenLeavesNeitherCopyNorAccountFiles)
 {
     // The service answers the readiness message and hangs up on every mail.
     FakeHost service(kMailServicePipe, [](const MessagePtr& request, int) {
-        if (request->Data().ReadInteger("Action") == kMailActionReady)
+        if (request->Data().readInteger("Action") == kMailActionReady)
             return ScriptedAnswer{le64(0) + le64(0)};
         return ScriptedAnswer{"", true};
     });

@@ -77,9 +77,9 @@ std::string anyQuery(std::string_view parameters)
     if (parts[1].find("from Setup") != std::string::npos) {
         table.addField("StringItem", 1, 255);
         table.open();
-        table.Append();
+        table.append();
         table.FieldByName("StringItem").setString("0");
-        table.Post();
+        table.post();
     } else {
         table.addField("ID", 3);
         table.addField("ID_ORDER", 1, 30);

@@ -12,7 +12,7 @@ void fillTable(const SimQueryResult& result, TVirtualDataSet& table)
         table.addField(field.name, field.typeCode, field.size);
     table.open();
     for (const auto& row : result.rows) {
-        table.Append();
+        table.append();
         for (std::size_t c = 0; c < row.size(); ++c) {
             TField& field = table.field(c);
             const SimValue& value = row[c];
@@ -32,7 +32,7 @@ void fillTable(const SimQueryResult& result, TVirtualDataSet& table)
                 field.setNull();
             }
         }
-        table.Post();
+        table.post();
     }
 }
 

@@ -184,7 +184,7 @@ SimMailService::SimMailService(fs::path databaseFolder) : m_databaseFolder(std::
 MessagePtr SimMailService::answerMessage(IMessageData& request)
 {
     MessagePtr answer = newMessage();
-    const std::int32_t action = request.Data().ReadInteger("Action").value_or(0);
+    const std::int32_t action = request.Data().readInteger("Action").value_or(0);
     if (action == kMailActionReady)
         return answer;
     try {
