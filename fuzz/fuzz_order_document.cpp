@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read([&] { (void)invoiceNumberOf(order); });
     read([&] { (void)paymentIdText(order); });
     read([&] { (void)paymentTermsNoteText(order); });
-    read([&] { (void)InfoLineIdList((*order.Order())["InfoLines"].asText()); });
+    read([&] { (void)infoLineIdList((*order.Order())["InfoLines"].asText()); });
     return 0;
 }

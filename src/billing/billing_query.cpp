@@ -10,7 +10,7 @@
 #include "writer/billing_block.h"
 #include "writer/header_block.h"
 
-std::string InfoLineIdList(std::string_view infoLinesText)
+std::string infoLineIdList(std::string_view infoLinesText)
 {
     TAddInfoLines lines;
     lines.loadFromBytes(infoLinesText);
@@ -23,14 +23,14 @@ std::string InfoLineIdList(std::string_view infoLinesText)
     return ids;
 }
 
-std::string EarlierInvoicesStatement(std::string_view idList)
+std::string earlierInvoicesStatement(std::string_view idList)
 {
     return std::string("SELECT ID,ID_ORDER,Date,Status,POT,WW_NETTO,WW_BRUTTO,steuer_high_set  FROM Auftraege "
                        "where ID in (") +
            std::string(idList) + ") and pot=" + "1" + " and ( STATUS=" + "2" + " OR  " + "STATUS=" + "4" + "   )";
 }
 
-void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path& orderFile,
+void prepareBillingReferences(TKMJSONObject& order, const std::filesystem::path& orderFile,
                               std::string_view databaseFolder)
 {
     InvoiceNumberPrefixLength().clear();
@@ -47,11 +47,11 @@ void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path&
         InvoiceNumberPrefixLength() = setup.table->FieldByName("StringItem").asString();
     }
 
-    const std::string idList = InfoLineIdList((*order.Order())["InfoLines"].asText());
+    const std::string idList = infoLineIdList((*order.Order())["InfoLines"].asText());
     if (idList.empty())
         return;
 
-    const TQueryResult earlier = RunQuery(EarlierInvoicesStatement(idList), databaseFolder);
+    const TQueryResult earlier = RunQuery(earlierInvoicesStatement(idList), databaseFolder);
     if (!earlier.error.empty())
         throw EKMError(earlier.error);
     TVirtualDataSet& table = *earlier.table;

@@ -15,10 +15,10 @@ class TKMJSONObject;
 inline constexpr std::string_view kPrefixLengthStatement = "SELECT * from Setup where Ident=15004";
 
 // The IDs of the info lines ("ORG_ID", in the sorted order of the lines) joined by ","; "" for none.
-[[nodiscard]] std::string InfoLineIdList(std::string_view infoLinesText);
+[[nodiscard]] std::string infoLineIdList(std::string_view infoLinesText);
 // The statement that selects the issued advance invoices (pot 1, status 2 or 4) among the ids, in Kalmora's
 // exact wording.
-[[nodiscard]] std::string EarlierInvoicesStatement(std::string_view idList);
+[[nodiscard]] std::string earlierInvoicesStatement(std::string_view idList);
 
 // The load-and-prepare step: clears the prefix length and the billing table, loads the order file into
 // order (backup allowed), reads the prefix length and the earlier invoices through Kalmora's "ANYQUERY"
@@ -27,5 +27,5 @@ inline constexpr std::string_view kPrefixLengthStatement = "SELECT * from Setup 
 // ("Das Feld 'StringItem' wurde nicht gefunden"), EKMError with the query's error text when the earlier
 // invoices cannot be read, and the JSON layer's EJSONError for a broken order file. After a failure the
 // billing table is empty.
-void PrepareBillingReferences(TKMJSONObject& order, const std::filesystem::path& orderFile,
+void prepareBillingReferences(TKMJSONObject& order, const std::filesystem::path& orderFile,
                               std::string_view databaseFolder);

@@ -210,7 +210,7 @@ void OrderSession::loadFromHost()
     m_ownsOrderFile = true;
     checkOrderFilePresent(m_orderFile);
     try {
-        PrepareBillingReferences(order(), m_orderFile, m_database);
+        prepareBillingReferences(order(), m_orderFile, m_database);
     } catch (const EKMError& error) {
         // A document that is no order at all gets the editor's own message; query errors pass unchanged.
         if (!order().IsValid() && std::string_view(error.what()) != kOrderFileTooLargeText)
@@ -303,7 +303,7 @@ ReloadOutcome OrderSession::reload()
         answered = fetchOpenOrderFile();
         if (!answered.empty()) {
             TKMJSONObject opened;
-            PrepareBillingReferences(opened, answered, m_database);
+            prepareBillingReferences(opened, answered, m_database);
             if (!opened.IsValid() || !sameOrder(opened, order())) {
                 outcome = ReloadOutcome::OtherOrder;
             } else {

@@ -88,7 +88,7 @@ protected:
             << R"(,"Adress":[{"adresssmart":"X"}],"Parts":[]}]})";
         return path;
     }
-    void prepare(const fs::path& file) { PrepareBillingReferences(m_order, file, "/db/"); }
+    void prepare(const fs::path& file) { prepareBillingReferences(m_order, file, "/db/"); }
 
     ScratchFolder m_scratch;
     fs::path m_folder = m_scratch.path();
@@ -225,7 +225,7 @@ class InfoLineIdListTest : public testing::TestWithParam<IdListCase>
 
 TEST_P(InfoLineIdListTest, JoinsTheSortedIds)
 {
-    EXPECT_EQ(InfoLineIdList(GetParam().infoLines), GetParam().expected);
+    EXPECT_EQ(infoLineIdList(GetParam().infoLines), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, InfoLineIdListTest, testing::ValuesIn(kIdListCases),

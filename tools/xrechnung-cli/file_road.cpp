@@ -19,7 +19,7 @@ std::optional<int> prefixLengthOf(std::string_view text)
 
 void refuseEarlierInvoicesWithoutKalmora(OrderSession& session)
 {
-    const std::string ids = InfoLineIdList((*session.order().Order())["InfoLines"].asText());
+    const std::string ids = infoLineIdList((*session.order().Order())["InfoLines"].asText());
     if (!ids.empty())
         throw EKMError("Der Auftrag verweist in seinen Info-Zeilen auf die Auftr\xe4ge " + ids +
                        "; welche davon als fr\xfchere Rechnungen abgezogen werden, wei\xdf nur Kalmora. Erzeugen "
