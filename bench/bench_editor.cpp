@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -194,9 +195,10 @@ void BM_Generate100Positions(benchmark::State& state)
 BENCHMARK(BM_Generate100Positions)->Unit(benchmark::kMillisecond);
 
 // A click on the tab "Vorschau" over an order of 100 positions until the page is painted. Argument 0: the order
-// reference was typed anew before each click, so the page is made afresh (the form into the records, the writer
-// in memory, the reader, the HTML page and its layout in the window); 1: nothing changed since the last click,
-// so the page shown stays (the form and the writer only).
+// reference was typed anew just before each click, so the page is made afresh on the click (the form into the
+// records, the writer in memory, the reader, the HTML page, its document and its layout in the window); 1:
+// nothing changed since the last click, so the page shown stays (the form and the writer only); 2: typed anew,
+// then the pause a user makes before reaching the tab (the page is set up meanwhile, the click lays it out).
 void BM_PreviewTab100Positions(benchmark::State& state)
 {
     Stand& stand = Stand::get();
@@ -211,7 +213,8 @@ void BM_PreviewTab100Positions(benchmark::State& state)
     auto* invoiceTab = window.findChild<QPushButton*>(QStringLiteral("FTabXRechnung"));
     auto* previewTab = window.findChild<QPushButton*>(QStringLiteral("FTabPreview"));
     auto* orderReference = window.findChild<QLineEdit*>(QStringLiteral("EOrderReference"));
-    const bool changeEachTime = state.range(0) == 0;
+    const bool changeEachTime = state.range(0) != 1;
+    const bool pause = state.range(0) == 2;
     int typed = 0;
     if (!changeEachTime) {
         previewTab->click(); // the page the clicks then keep
@@ -222,12 +225,18 @@ void BM_PreviewTab100Positions(benchmark::State& state)
         if (changeEachTime)
             orderReference->setText(QStringLiteral("BESTELLUNG-%1").arg(++typed));
         QCoreApplication::processEvents();
+        if (pause) {
+            QElapsedTimer paused;
+            paused.start();
+            while (paused.elapsed() < 700)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         const auto start = std::chrono::steady_clock::now();
         previewTab->click();
         window.repaint();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_PreviewTab100Positions)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewTab100Positions)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

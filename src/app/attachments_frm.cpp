@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "app/invoice_page.h"
 #include "app/own_data_page.h"
 #include "app/preview_page.h"
+#include "app/preview_preparation.h"
 #include "app/record_clipboard.h"
 #include "app/slot_controls.h"
 #include "app/text_drop.h"
@@ -38,7 +41,6 @@
 #include "common/user_mode_ini.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
-#include "preview/preview_reader.h"
 #include "session/link_anchors.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
@@ -63,6 +65,8 @@ constexpr int kMinimumClientWidth = 884;
 constexpr int kMinimumClientHeight = 569;
 constexpr int kBottomBarHeight = 41;
 constexpr int kBottomRightWidth = 232;
+// After a change, how long the user has to pause before the preview is set up for a click on "Vorschau".
+constexpr int kPreviewPauseMs = 250;
 
 const char* const kClipboardHint =
     "<b>Zwischenablage:</b> Nach dem Erzeugen können Sie die Datei sofort am gewünschten Ort einfügen.\r\n"
@@ -156,6 +160,11 @@ TAttachmentsFrm::TAttachmentsFrm(OrderSession& session, Loader loader, QWidget* 
     m_pages->addWidget(m_invoicePage);
     m_pages->addWidget(m_ownDataPage);
     m_previewPage = new PreviewPage(m_pages);
+    m_previewPreparation = new PreviewPreparation(this);
+    m_previewPause = new QTimer(this);
+    m_previewPause->setSingleShot(true);
+    m_previewPause->setInterval(kPreviewPauseMs);
+    connect(m_previewPause, &QTimer::timeout, this, &TAttachmentsFrm::preparePreviewAhead);
     m_pages->addWidget(m_previewPage);
     layout->addWidget(m_pages, 1);
     buildBottomBar(layout);
@@ -407,6 +416,7 @@ void TAttachmentsFrm::load()
         return;
     }
     m_state = EditState::Clean;
+    m_previewPause->start();
     Q_EMIT loadFinished(true);
 }
 
@@ -448,8 +458,10 @@ void TAttachmentsFrm::failLoad(const char* message)
 
 void TAttachmentsFrm::setModified()
 {
-    if (m_state != EditState::Loading)
-        m_state = EditState::Modified;
+    if (m_state == EditState::Loading)
+        return;
+    m_state = EditState::Modified;
+    m_previewPause->start();
 }
 
 void TAttachmentsFrm::checkField(int slot)
@@ -523,11 +535,22 @@ void TAttachmentsFrm::showErrorLabel()
 
 void TAttachmentsFrm::showPage(int index)
 {
-    // The preview is made afresh whenever its page is shown.
-    if (index == 2)
-        refreshPreview();
+    // The preview is made afresh whenever its page is shown, once the page has its size.
     m_pages->setCurrentIndex(index);
     (index == 0 ? m_tabInvoice : index == 1 ? m_tabOwnData : m_tabPreview)->setChecked(true);
+    if (index == 2)
+        refreshPreview();
+}
+
+// Whether a field holds a character the file cannot hold; the first such field's slot and characters.
+std::optional<std::pair<int, QString>> TAttachmentsFrm::fieldOutsideCp1252() const
+{
+    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
+        const QString outside = charactersOutsideCp1252(controlText(slotControl(slot)));
+        if (!outside.isEmpty())
+            return std::pair{slot, outside};
+    }
+    return std::nullopt;
 }
 
 void TAttachmentsFrm::refreshPreview()
@@ -537,12 +560,10 @@ void TAttachmentsFrm::refreshPreview()
         return;
     }
     // A character the file cannot hold is shown as the generate step would refuse it.
-    for (int slot = 0; slot < static_cast<int>(kFieldSlotCount); ++slot) {
-        const QString outside = charactersOutsideCp1252(controlText(slotControl(slot)));
-        if (!outside.isEmpty()) {
-            showPreviewRefusal(QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside, slot);
-            return;
-        }
+    if (const auto outside = fieldOutsideCp1252()) {
+        showPreviewRefusal(QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside->second,
+                           outside->first);
+        return;
     }
     storeFormValues(m_session.form());
     std::string text;
@@ -556,13 +577,33 @@ void TAttachmentsFrm::refreshPreview()
     const QString fileName = pathText(m_session.invoiceFile().filename());
     if (!m_shownPreviewText.empty() && text == m_shownPreviewText && fileName == m_shownPreviewFile)
         return;
-    try {
-        m_previewPage->showInvoice(readPreviewText(text), fileName);
-        m_shownPreviewText = std::move(text);
-        m_shownPreviewFile = fileName;
-    } catch (const std::exception& error) {
-        showPreviewRefusal(qStringFromCp1252(error.what()), -1);
+    // Mostly the page of this text was set up while the user paused; else it is set up now.
+    std::optional<PreparedPreview> prepared = m_previewPreparation->take(text);
+    if (!prepared)
+        prepared = preparePreview(text, m_previewPage->browser->font());
+    if (!prepared->error.empty()) {
+        showPreviewRefusal(qStringFromCp1252(prepared->error), -1);
+        return;
     }
+    m_previewPage->showPrepared(std::move(*prepared), fileName);
+    m_shownPreviewText = std::move(text);
+    m_shownPreviewFile = fileName;
+}
+
+// The user paused after a change: the page of the invoice the window would write now is set up on a thread of
+// its own, ready for a click on "Vorschau". Nothing is shown or written.
+void TAttachmentsFrm::preparePreviewAhead()
+{
+    if (!m_session.isLoaded() || m_state == EditState::Loading || m_pages->currentIndex() == 2 ||
+        fieldOutsideCp1252())
+        return;
+    storeFormValues(m_session.form());
+    std::string text;
+    if (!m_session.previewInvoice(text).ok)
+        return;
+    if (!m_shownPreviewText.empty() && text == m_shownPreviewText)
+        return;
+    m_previewPreparation->prepare(std::move(text), m_previewPage->browser->font());
 }
 
 void TAttachmentsFrm::showPreviewRefusal(const QString& message, int slot)

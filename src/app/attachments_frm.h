@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "writer/xml_exception.h"
 
@@ -104,6 +105,8 @@ private:
     void showAbout();
     void showPage(int index);
     void refreshPreview();
+    void preparePreviewAhead();
+    [[nodiscard]] std::optional<std::pair<int, QString>> fieldOutsideCp1252() const;
     void showPreviewRefusal(const QString& message, int slot);
     void showFieldOfSlot(int slot);
     void bringToFront();
@@ -126,6 +129,8 @@ private:
     QString m_previewMessage;       // the writer's refusal the preview shows
     std::string m_shownPreviewText; // the invoice the page "Vorschau" shows; empty while it shows a refusal
     QString m_shownPreviewFile;     // that invoice's file name
+    class PreviewPreparation* m_previewPreparation;
+    class QTimer* m_previewPause; // runs from the last change until the user pauses
     HtmlLabel* m_hintLabel;
     QString m_hintName; // the order's display name; null until an order is loaded
     HtmlLabel* m_aboutLink;

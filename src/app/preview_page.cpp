@@ -5,15 +5,16 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
 #include <filesystem>
 
+#include "app/preview_preparation.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
-#include "preview/preview_html.h"
 #include "preview/preview_pdf.h"
 #include "session/link_anchors.h"
 #include "ui/desktop_seams.h"
@@ -22,8 +23,6 @@
 #include "ui/text_codec.h"
 
 namespace {
-
-constexpr const char* kAttachmentLink = "anlage:";
 
 PreviewPage::PdfFileChooser& pdfFileChooser()
 {
@@ -86,20 +85,37 @@ PreviewPage::PreviewPage(QWidget* parent) : QWidget(parent)
     });
     connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         const QString link = url.toString();
-        if (link.startsWith(QLatin1StringView(kAttachmentLink)))
+        if (link.startsWith(QLatin1StringView(kPreviewAttachmentLink)))
             (void)openAttachment(
-                link.mid(static_cast<qsizetype>(std::char_traits<char>::length(kAttachmentLink))).toInt());
+                link.mid(static_cast<qsizetype>(std::char_traits<char>::length(kPreviewAttachmentLink))).toInt());
     });
 }
 
 void PreviewPage::showInvoice(PreviewInvoice invoice, const QString& fileName)
 {
-    m_invoice = std::move(invoice);
+    PreparedPreview prepared;
+    prepared.page = previewDocument(invoice, browser->font());
+    prepared.invoice = std::move(invoice);
+    showPrepared(std::move(prepared), fileName);
+}
+
+void PreviewPage::showPrepared(PreparedPreview prepared, const QString& fileName)
+{
+    m_invoice = std::move(prepared.invoice);
     m_fileName = fileName;
     m_slot = -1;
     refusal->hide();
     savePdfButton->setEnabled(true);
-    browser->setHtml(QString::fromStdString(previewHtml(m_invoice, PreviewHtmlOptions{kAttachmentLink})));
+    // The page comes with its layout switched off: the browser lays out at its own width what it shows first,
+    // and the rest a piece at a time afterwards.
+    QTextDocument* const page = prepared.page.release();
+    page->setParent(this);
+    // The browser deletes its own first document itself; a page shown before is this page's to delete.
+    QTextDocument* const shownPage = browser->document()->parent() == this ? browser->document() : nullptr;
+    browser->setDocument(page);
+    page->setLayoutEnabled(true);
+    if (shownPage)
+        shownPage->deleteLater();
     browser->setEnabled(true);
 }
 

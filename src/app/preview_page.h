@@ -6,6 +6,7 @@
 #include "preview/preview_model.h"
 
 class HtmlLabel;
+struct PreparedPreview;
 class QPushButton;
 class QTextBrowser;
 
@@ -24,6 +25,8 @@ public:
 
     // Shows an invoice read from the writer's text; fileName is the invoice file's name (for the PDF footer).
     void showInvoice(PreviewInvoice invoice, const QString& fileName);
+    // Shows an invoice whose page was set up beforehand (see PreviewPreparation).
+    void showPrepared(PreparedPreview prepared, const QString& fileName);
     // Shows the writer's refusal; a field slot >= 0 gets a link that asks for the field.
     void showRefusal(const QString& message, int slot);
 

@@ -1,26 +1,31 @@
 #include "preview/preview_html.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "preview/preview_codes.h"
 
 namespace {
 
+// The cells are told apart by their shading and a gap of one pixel between them, not by cell borders: Qt draws
+// a table with borders several times slower, which the PDF of a long invoice would feel.
 constexpr std::string_view kStyle =
     "body{font-family:'DejaVu Sans',Arial,sans-serif;font-size:9pt;color:#1a1a1a;margin:12px}"
     "h1{font-size:15pt;margin:0 0 6px 0;color:#143c6e}"
     "h2{font-size:12pt;margin:16px 0 4px 0;padding:3px 6px;background-color:#143c6e;color:#ffffff}"
     "h3{font-size:10pt;margin:10px 0 3px 0;color:#143c6e;border-bottom:1px solid #143c6e}"
-    "table{border-collapse:collapse;margin:0 0 6px 0}"
+    "table{border-collapse:separate;margin:0 0 6px 0}"
     "table.grid{width:100%}"
-    "th{background-color:#dfe7f1;text-align:left;font-weight:bold;padding:2px 4px;border:1px solid #9aaabd}"
-    "td{padding:2px 4px;vertical-align:top;border:1px solid #c9d3df}"
-    "td.label{width:32%;color:#4a4a4a;background-color:#f4f6f9}"
+    "th{background-color:#d5e0ed;text-align:left;font-weight:bold;padding:2px 4px}"
+    "td{padding:2px 4px;vertical-align:top}"
+    "table.grid td{background-color:#f6f8fb}"
+    "table.grid td.label{width:32%;color:#4a4a4a;background-color:#e8edf4}"
     "td.num,th.num{text-align:right;white-space:nowrap}"
     "tr.total td{font-weight:bold}"
     "p.damaged{color:#b00000;font-weight:bold}"
     "span.damaged{color:#b00000;font-weight:bold}"
-    "td.party{width:50%;border:none;padding:0 6px 0 0}";
+    "td.party{width:50%;padding:0 6px 0 0}"
+    "table.joined{margin:0}";
 
 std::string idText(const PreviewId& id)
 {
@@ -72,7 +77,7 @@ public:
         if (!m_blockOpen) {
             if (!m_blockTitle.empty())
                 heading("h3", m_blockTitle);
-            m_out += "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">\n";
+            m_out += "<table class=\"grid\" width=\"100%\" cellspacing=\"1\" cellpadding=\"3\">\n";
             m_blockOpen = true;
         }
         m_out += "<tr><td class=\"label\">";
@@ -150,7 +155,82 @@ std::string documentTitle(const PreviewInvoice& invoice)
     return title;
 }
 
-void overview(Page& page, const PreviewInvoice& inv, const std::string& cur)
+std::string positionNumber(const PreviewLine& line)
+{
+    return std::string(static_cast<std::size_t>(line.level) * 2, ' ') + (line.level > 0 ? "↳ " : "") + line.id;
+}
+
+// The positions table; its header row repeats on every page of the PDF. Split into tables of rowsPerTable rows
+// (0: one table), the columns have fixed widths, and only the last table keeps the space below.
+void positions(Page& page, const PreviewInvoice& inv, const std::string& cur, std::size_t rowsPerTable)
+{
+    constexpr std::string_view kTableAttributes = " width=\"100%\" cellspacing=\"1\" cellpadding=\"3\">";
+    struct Column
+    {
+        std::string_view title;
+        std::string_view width;
+        bool number;
+    };
+    constexpr Column kColumns[] = {{"Pos.", "7%", false},         {"Bezeichnung", "37%", false},
+                                   {"Menge", "10%", true},        {"Einheit", "12%", false},
+                                   {"Preis", "12%", true},        {"Nettobetrag", "14%", true},
+                                   {"USt.", "8%", true}};
+    const bool split = rowsPerTable > 0;
+    // A cell's opening tag; with the column's width where a table is split.
+    const auto open = [&](std::string_view tag, const Column& column, bool withWidth) {
+        page.raw("<");
+        page.raw(tag);
+        if (column.number)
+            page.raw(" class=\"num\"");
+        if (withWidth) {
+            page.raw(" width=\"");
+            page.raw(column.width);
+            page.raw("\"");
+        }
+        page.raw(">");
+    };
+    const auto openTable = [&](bool first, bool last) {
+        page.raw(first ? "<table class=\"grid positions" : "<table class=\"grid");
+        page.raw(last ? "\"" : " joined\"");
+        page.raw(kTableAttributes);
+    };
+
+    openTable(true, !split || inv.lines.size() <= rowsPerTable);
+    page.raw("<thead><tr>");
+    for (const Column& column : kColumns) {
+        open("th", column, split);
+        page.raw(column.title);
+        page.raw("</th>");
+    }
+    page.raw("</tr></thead>\n");
+    for (std::size_t i = 0; i < inv.lines.size(); ++i) {
+        const PreviewLine& line = inv.lines[i];
+        // A table without the header row takes the column widths from its first row.
+        const bool widths = split && i > 0 && i % rowsPerTable == 0;
+        if (widths) {
+            page.raw("</table>\n");
+            openTable(false, i + rowsPerTable >= inv.lines.size());
+            page.raw("\n");
+        }
+        const std::string texts[] = {positionNumber(line),
+                                     line.itemName,
+                                     germanNumber(line.quantity, 0),
+                                     unitText(line.unitCode),
+                                     germanAmount(line.price, cur),
+                                     germanAmount(line.netAmount, cur),
+                                     percentText(line.taxPercent)};
+        page.raw("<tr>");
+        for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+            open("td", kColumns[c], widths);
+            page.text(texts[c]);
+            page.raw("</td>");
+        }
+        page.raw("</tr>\n");
+    }
+    page.raw("</table>\n");
+}
+
+void overview(Page& page, const PreviewInvoice& inv, const std::string& cur, const PreviewHtmlOptions& options)
 {
     page.heading("h2", "Übersicht");
     page.raw("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"party\">\n");
@@ -202,7 +282,7 @@ void overview(Page& page, const PreviewInvoice& inv, const std::string& cur)
     if (!inv.taxSubtotals.empty()) {
         page.heading("h3", "Aufschlüsselung der Umsatzsteuer");
         page.raw(
-            "<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr><th>Kategorie</th>"
+            "<table class=\"grid\" width=\"100%\" cellspacing=\"1\" cellpadding=\"3\"><thead><tr><th>Kategorie</th>"
             "<th class=\"num\">Satz</th><th class=\"num\">Nettobetrag</th><th class=\"num\">Steuerbetrag</th>"
             "<th>Befreiungsgrund</th></tr></thead>\n");
         for (const auto& subtotal : inv.taxSubtotals) {
@@ -255,23 +335,7 @@ void overview(Page& page, const PreviewInvoice& inv, const std::string& cur)
     }
 
     page.heading("h3", "Positionen");
-    // The header row of this table repeats on every page of the PDF.
-    page.raw(
-        "<table class=\"grid positions\" width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr><th>Pos.</th>"
-        "<th>Bezeichnung</th><th class=\"num\">Menge</th><th>Einheit</th><th class=\"num\">Preis</th>"
-        "<th class=\"num\">Nettobetrag</th><th class=\"num\">USt.</th></tr></thead>\n");
-    for (const auto& line : inv.lines) {
-        page.raw("<tr>");
-        page.cell(std::string(static_cast<std::size_t>(line.level) * 2, ' ') + (line.level > 0 ? "↳ " : "") + line.id);
-        page.cell(line.itemName);
-        page.cell(germanNumber(line.quantity, 0), true);
-        page.cell(unitText(line.unitCode));
-        page.cell(germanAmount(line.price, cur), true);
-        page.cell(germanAmount(line.netAmount, cur), true);
-        page.cell(percentText(line.taxPercent), true);
-        page.raw("</tr>\n");
-    }
-    page.raw("</table>\n");
+    positions(page, inv, cur, options.positionRowsPerTable);
 }
 
 void details(Page& page, const PreviewInvoice& inv, const std::string& cur)
@@ -437,7 +501,7 @@ std::string previewHtml(const PreviewInvoice& invoice, const PreviewHtmlOptions&
     page.raw("</style></head><body>\n");
     page.heading("h1", title);
     const std::string& currency = invoice.currency;
-    overview(page, invoice, currency);
+    overview(page, invoice, currency, options);
     details(page, invoice, currency);
     additions(page, invoice);
     attachments(page, invoice, options);

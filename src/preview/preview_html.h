@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "preview/preview_model.h"
@@ -9,6 +10,10 @@ struct PreviewHtmlOptions
     // When set, an embedded attachment that is not damaged is a link to this prefix + its index in
     // PreviewInvoice::attachments (the editor opens it); otherwise the page has no links at all.
     std::string attachmentLinkPrefix;
+    // 0: the positions are one table, whose header row repeats on every page of the PDF. Otherwise they are
+    // tables of this many rows each, with fixed column widths so that they line up as one: a browser lays out
+    // a long page a piece at a time, and a table is one piece.
+    std::size_t positionRowsPerTable = 0;
 };
 
 // The invoice as one self-contained German HTML page (UTF-8; inline CSS, no script, no outside resource) in

@@ -66,7 +66,10 @@ std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& o
         const qreal footerHeight = footerMetrics.height() * 2.0;
         const QSizeF body(paper.width(), paper.height() - footerHeight);
 
+        // The page is read and set up with the layout switched off, then laid out once as a whole for the PDF's
+        // page size and resolution.
         QTextDocument document;
+        document.setLayoutEnabled(false);
         document.documentLayout()->setPaintDevice(&writer);
         document.setDefaultFont(font);
         document.setPageSize(body);
@@ -75,9 +78,7 @@ std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& o
         // Each block keeps the glyphs of its layout, so drawing the pages does not shape the text a second time.
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
-        // Laid out as a whole in one pass (setHtml only laid out its first lines): a layout resumed in steps
-        // leaves some blocks after a table that spans pages without a height.
-        document.markContentsDirty(0, document.characterCount());
+        document.setLayoutEnabled(true);
         const int pages = document.pageCount();
 
         const QString footerLeft = QString::fromStdString(options.invoiceFileName) +

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/preview_page.h"
+#include "app/preview_preparation.h"
 #include "app/slot_controls.h"
 #include "common/temp_folder.h"
 #include "editor_fixture.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void showsTheCurrentFieldsAndWritesNothing();
     void refusalShowsTheMessageAndTheLinkFocusesTheField();
     void unchangedInvoiceKeepsThePageAndARefusalEndsThat();
+    void pageSetUpWhileTheUserPausesShowsTheLatestFields();
     void attachmentOpensFromTheTemporaryFolder();
     void damagedAttachmentHasNoLink();
     void savesThePdfWhereTheUserSays();
@@ -154,6 +156,43 @@ void TestPreviewPage::unchangedInvoiceKeepsThePageAndARefusalEndsThat()
     QVERIFY(takeAnsweredBoxes().empty());
 }
 
+// After a change the page is set up on a thread of its own while the user pauses; a click then shows that page,
+// and only when it is the page of the fields as they are at the click.
+void TestPreviewPage::pageSetUpWhileTheUserPausesShowsTheLatestFields()
+{
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    auto* preparation = f.window->findChild<PreviewPreparation*>();
+    QVERIFY(preparation);
+    auto* browser = f.child<QTextBrowser>("PreviewBrowser");
+
+    edit(f, kSlotOrderReference)->setText(QStringLiteral("BESTELLUNG-PAUSE-1"));
+    QTRY_VERIFY(preparation->isReady());
+    f.child<QPushButton>("FTabPreview")->click();
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("BESTELLUNG-PAUSE-1")));
+    QVERIFY(!preparation->isReady()); // taken by the click
+
+    // Typed during the pause and again before the click: the click shows what the fields say then.
+    f.child<QPushButton>("FTabXRechnung")->click();
+    edit(f, kSlotOrderReference)->setText(QStringLiteral("BESTELLUNG-PAUSE-2"));
+    QTRY_VERIFY(preparation->isReady());
+    edit(f, kSlotOrderReference)->setText(QStringLiteral("BESTELLUNG-PAUSE-3"));
+    f.child<QPushButton>("FTabPreview")->click();
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("BESTELLUNG-PAUSE-3")));
+    QVERIFY(!browser->toPlainText().contains(QStringLiteral("BESTELLUNG-PAUSE-2")));
+
+    // A click while the page is under way waits for it; the window closes with the thread ended.
+    f.child<QPushButton>("FTabXRechnung")->click();
+    edit(f, kSlotOrderReference)->setText(QStringLiteral("BESTELLUNG-PAUSE-4"));
+    QTRY_VERIFY(preparation->isBusy() || preparation->isReady());
+    f.child<QPushButton>("FTabPreview")->click();
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("BESTELLUNG-PAUSE-4")));
+    f.child<QPushButton>("FTabXRechnung")->click();
+    edit(f, kSlotOrderReference)->setText(QStringLiteral("BESTELLUNG-PAUSE-5"));
+    QTRY_VERIFY(preparation->isBusy() || preparation->isReady());
+    QVERIFY(takeAnsweredBoxes().empty());
+}
+
 void TestPreviewPage::attachmentOpensFromTheTemporaryFolder()
 {
     EditorFixture f; // the temporary folder and the shell inside the test
@@ -239,6 +278,13 @@ void TestPreviewPage::screenshotOfTwentyPositions()
     f.window->resize(1100, 800);
     QTest::qWait(50);
     QVERIFY(f.window->grab().save(dir.filePath(QStringLiteral("preview-tab-20.png"))));
+    // The positions, two tables of ten rows on the screen, as they read: as one table.
+    auto* browser = f.child<QTextBrowser>("PreviewBrowser");
+    QVERIFY(browser->find(QStringLiteral("Einheit"))); // first in the header row of the positions
+    const QRect header = browser->cursorRect();
+    browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->value() + header.top() - 60);
+    QTest::qWait(50);
+    QVERIFY(f.window->grab().save(dir.filePath(QStringLiteral("preview-tab-20-positions.png"))));
 }
 
 QTEST_MAIN(TestPreviewPage)

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cstdlib>
 #include <filesystem>
@@ -221,6 +226,46 @@ TEST_F(PreviewPdfTest, firstPageAsPicture)
         std::system(("pdftoppm -png -r 100 -f 1 -l 2 " + quoted(pdf) + " " + quoted(fs::path(dir) / "preview-pdf-page"))
                         .c_str()),
         0);
+}
+
+// Split into tables of ten rows for a screen, the positions still read as one table: every position once and in
+// order, the header only on the first table, and the columns of all tables at the same places, also when one
+// position has a long name.
+TEST(PreviewSplitPositions, tablesOfTenRowsLineUpAsOne)
+{
+    std::string xml = ublfactory::invoice(25);
+    const auto at = xml.find("Artikel 17<");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 10, "Artikel 17 mit einer sehr langen Bezeichnung, die in ihrer Spalte umbrechen muss");
+    const PreviewInvoice invoice = readPreviewText(xml);
+
+    QTextDocument document;
+    document.setTextWidth(900);
+    document.setHtml(QString::fromStdString(previewHtml(invoice, PreviewHtmlOptions{{}, 10})));
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame); table && table->columns() == 7)
+            tables.push_back(table);
+    ASSERT_EQ(tables.size(), 3u);
+    const auto cellText = [&](QTextTable* table, int row, int column) {
+        return document.findBlock(table->cellAt(row, column).firstPosition()).text().trimmed();
+    };
+    const auto cellLeft = [&](QTextTable* table, int row, int column) {
+        return document.documentLayout()->blockBoundingRect(document.findBlock(table->cellAt(row, column).firstPosition())).left();
+    };
+    EXPECT_EQ(cellText(tables[0], 0, 0), QStringLiteral("Pos."));
+    EXPECT_EQ(tables[0]->format().headerRowCount(), 1);
+    int position = 0;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        for (int row = t == 0 ? 1 : 0; row < tables[t]->rows(); ++row)
+            EXPECT_EQ(cellText(tables[t], row, 0), QString::number(++position)) << "table " << t << " row " << row;
+        if (t == 0)
+            continue;
+        for (int column = 0; column < 7; ++column)
+            EXPECT_NEAR(cellLeft(tables[t], 0, column), cellLeft(tables[0], 1, column), 1.0)
+                << "table " << t << " column " << column;
+    }
+    EXPECT_EQ(position, 25);
 }
 
 } // namespace
