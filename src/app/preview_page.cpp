@@ -76,6 +76,12 @@ PreviewPage::PreviewPage(QWidget* parent) : QWidget(parent)
     browser->setObjectName(QStringLiteral("PreviewBrowser"));
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
+    // The page gets its width before it is laid out: a scroll bar that came only with the layout would leave it
+    // a bar's width too wide.
+    browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The page is as wide as the browser (its text wraps anywhere if it must), but a table of 100 % comes out a
+    // pixel wider at times: no reason for a scroll bar.
+    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(browser, 1);
 
     connect(savePdfButton, &QPushButton::clicked, this, [this] { (void)savePdf(); });
