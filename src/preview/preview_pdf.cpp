@@ -66,7 +66,7 @@ std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& o
         const qreal footerHeight = footerMetrics.height() * 2.0;
         const QSizeF body(paper.width(), paper.height() - footerHeight);
 
-        // The page is read and set up with the layout switched off, then laid out once as a whole for the PDF's
+        // The page is read and set up with the layout switched off, so that it is laid out once, for the PDF's
         // page size and resolution.
         QTextDocument document;
         document.setLayoutEnabled(false);
