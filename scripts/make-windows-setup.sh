@@ -36,7 +36,7 @@ trap 'rm -rf "$lists"' EXIT
     done
 } >"$lists/unfiles.nsh"
 
-timeout 600 makensis -V2 -INPUTCHARSET UTF8 -NOCD \
+timeout 600 makensis -V2 -WX -INPUTCHARSET UTF8 -NOCD \
     -DXR_VERSION="$version" -DXR_FILE_VERSION="$file_version" -DXR_OUTFILE="$setup" \
     -DXR_ICON="$PWD/src/app/resources/xrechnung.ico" -DXR_FILES="$lists/files.nsh" -DXR_UNFILES="$lists/unfiles.nsh" \
     packaging/windows/xrechnung-setup.nsi

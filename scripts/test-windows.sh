@@ -117,8 +117,8 @@ configure_in() {
 # above checks them).
 build_release() {
     stage "building the programs in Release"
-    configure_in "$BUILD/release" -DCMAKE_BUILD_TYPE=Release -DXR_BUILD_TESTS=OFF -DXR_WERROR=OFF
-    timeout 3600 cmake --build "$BUILD/release" -j"$JOBS" --target xrechnung xrechnung-cli kalmora-host
+    configure_in "$BUILD/release" -DCMAKE_BUILD_TYPE=Release -DXR_BUILD_TESTS=OFF -DXR_WERROR=OFF &&
+        timeout 3600 cmake --build "$BUILD/release" -j"$JOBS" --target xrechnung xrechnung-cli kalmora-host
 }
 # XR_WINDOWS_TESTS=0 (scripts/package-windows.sh): only the Release programs.
 if [ "${XR_WINDOWS_TESTS:-1}" = 0 ]; then
@@ -255,6 +255,16 @@ if [ -n "$QT" ] && [ -n "${XR_SCREENSHOT_DIR:-}" ]; then
         timeout 30 wineserver -k >/dev/null 2>&1 || true
     )
     ls "$XR_SCREENSHOT_DIR"
+fi
+# --- the package: the programs in Release, the zip and the installer, each checked in a fresh Wine prefix
+if [ -n "$QT" ] && [ "${XR_WINDOWS_PACKAGE:-1}" != 0 ]; then
+    if build_release && XR_WINDOWS_BUILT=1 timeout 2400 bash scripts/package-windows.sh; then
+        [ -z "${passed:-}" ] || passed=$((passed + 1))
+    else
+        echo "** the package or its installer failed"
+        [ -z "${failed:-}" ] || failed=$((failed + 1))
+        status=1
+    fi
 fi
 stage "done (exit $status)"
 [ -z "${passed:-}" ] || echo "windows: $passed passed, $failed failed"
