@@ -6,7 +6,8 @@
 # the sample order; the installed editor, started by a small Kalmora, shows the order; with an editor open the
 # installer and the uninstaller refuse and change nothing; a newer installer (made here from the same files, one
 # dropped, one added) replaces the program files and keeps what the user made in between (settings, UserMode.INI
-# beside the program, mail accounts); "uninstall.exe /S" leaves no file and no key of ours, and what the user made.
+# beside the program, mail accounts); "uninstall.exe /S" leaves no file and no key of ours, and what the user made;
+# /D=<folder> installs into that folder.
 # With XR_SCREENSHOT_DIR the installer's pages are photographed on Xvfb (another prefix).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,12 +109,10 @@ check_registered() {
     if got="$(reg_value "$CLASSES\\.xml" "")" && [ -n "$got" ] && [ "$got" != "(value not set)" ]; then
         fail "the default program of .xml was set: $got"
     fi
-    if [ -f "$LINK" ] && iconv -f UTF-16LE -t UTF-8 <"$LINK" 2>/dev/null | grep -aqF "$INST_W\\xrechnung.exe"; then
+    if [ -f "$LINK" ] && strings -el "$LINK" | grep -qF "$INST_W\\xrechnung.exe"; then
         ok "Start menu entry XRechnung-Betrachter -> $INST_W\\xrechnung.exe"
-    elif [ -f "$LINK" ] && grep -aqF "xrechnung.exe" "$LINK"; then
-        ok "Start menu entry XRechnung-Betrachter -> xrechnung.exe"
     else
-        fail "no Start menu entry $LINK to xrechnung.exe"
+        fail "no Start menu entry $LINK to $INST_W\\xrechnung.exe"
     fi
     ok "keys of \"Apps & Features\" (version $version) and \"Öffnen mit\" checked"
 }
@@ -124,6 +123,13 @@ wine reg add "$CLASSES\\.pdf\\OpenWithProgids" /v Anderes.Dokument /d "" /f </de
 
 # --- install
 version="$(basename "$SETUP" | sed -n 's/^xrechnung-\(.*\)-setup\.exe$/\1/p')"
+# The installer's file properties carry the version.
+file_version="$(strings -el "$SETUP" | grep -A1 -x FileVersion | sed -n 2p)"
+if [[ "$file_version.0.0.0" == "$version".* ]] && strings -el "$SETUP" | grep -qx "XRechnung $version einrichten"; then
+    ok "file properties of the installer: version $file_version"
+else
+    fail "the installer's file properties do not carry the version $version (FileVersion '$file_version')"
+fi
 rc="$(run_setup "$SETUP" /S)"
 [ "$rc" = 0 ] || fail "setup.exe /S ended with $rc"
 [ -f "$INST/uninstall.exe" ] || fail "no uninstaller in $INST"
@@ -160,6 +166,7 @@ expect_line "setup check: the installed editor" '^LOADED ok$' 120 "$INST" "$WORK
     fail "the installed editor did not show the order"
 
 # --- an open editor: the installer and the uninstaller refuse and change nothing
+: >"$WORK/open-editor.log"
 (cd "$INST" && XR_TEST_EVENTS=1 timeout 300 wine "${kalmora[@]}" </dev/null >"$WORK/open-editor.log" 2>&1) &
 editor=$!
 for ((i = 0; i < 1200; i++)); do
@@ -241,6 +248,29 @@ if grep -il 'xrechnung' "$WINEPREFIX"/user.reg "$WINEPREFIX"/system.reg >/dev/nu
         head -n 5)"
 fi
 ok "the uninstaller removed every file, link and key of ours and kept what the user made"
+
+# --- /D chooses the folder (one with an umlaut; NSIS takes the rest of the command line after "/D=" unquoted, and
+# Wine would quote an argument with blanks); the uninstaller run in place (_?=) waits until it has finished
+timeout 30 wineserver -p </dev/null >/dev/null 2>&1 || true
+other_w='C:\Programme_für_alle\XRechnung'
+other="$(winepath -u "$other_w")"
+other="${other%/}"
+rc="$(run_setup "$SETUP" /S "/D=$other_w")"
+[ "$rc" = 0 ] || fail "setup.exe /S /D=$other_w ended with $rc"
+if cmp -s "$STAGE/xrechnung.exe" "$other/xrechnung.exe" && [ ! -e "$INST/xrechnung.exe" ]; then
+    ok "/D=$other_w chose the folder"
+else
+    fail "/D=$other_w did not choose the folder"
+fi
+# (reg.exe writes the umlaut in the console's code page: any one or two bytes for it)
+location="$(reg_value "$UNINSTALL_KEY" InstallLocation || true)"
+LC_ALL=C grep -qx 'C:\\Programme_f.\{1,2\}r_alle\\XRechnung' <<<"$location" ||
+    fail "InstallLocation is '$location', not '$other_w'"
+rc="$(run_setup "$other_w\\uninstall.exe" /S "_?=$other_w")"
+[ "$rc" = 0 ] || fail "uninstall.exe /S in $other_w ended with $rc"
+rm -f "$other/uninstall.exe" # the uninstaller cannot remove itself while it runs in place
+rmdir "$other" 2>/dev/null || fail "the uninstaller left files in $other_w: $(ls "$other" | head -n 5)"
+! key_exists "$UNINSTALL_KEY" || fail "the uninstaller in $other_w left its key"
 
 # --- the installer's pages, photographed on Xvfb (a prefix of its own with Wine's X11 driver)
 if [ -n "${XR_SCREENSHOT_DIR:-}" ]; then

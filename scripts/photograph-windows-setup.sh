@@ -2,7 +2,7 @@
 # Photographs the pages of the installer and the uninstaller as a user sees them: Wine's X11 driver on Xvfb, in a
 # fresh prefix in WORK, the pages walked with the Enter key (xvfb, xauth, xdotool and imagemagick).
 #   photograph-windows-setup.sh <setup file> <work folder> <picture folder>
-# Writes setup-1-willkommen.png ... setup-6-entfernt.png into the picture folder.
+# Writes setup-1-willkommen.png ... setup-5-entfernt.png into the picture folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,26 +29,46 @@ rm -rf "$WINEPREFIX"
 trap 'timeout 30 wineserver -k >/dev/null 2>&1 || true' EXIT
 timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1
 
-# Waits for a window whose title matches PATTERN, photographs the screen as NAME and presses Enter in it.
-shoot_and_enter() {
-    local pattern="$1" name="$2" window
-    window="$(timeout 60 xdotool search --sync --onlyvisible --name "$pattern" | head -n 1)"
-    sleep "${3:-2}"
+# The window whose title matches PATTERN (the newest one), once it shows.
+window_of() { timeout 60 xdotool search --sync --onlyvisible --name "$1" | tail -n 1; }
+# Waits until the window's picture stays the same for a second (a page has finished drawing or working, at most
+# LIMIT seconds), then saves it as NAME.
+shoot() {
+    local window="$1" name="$2" limit="${3:-30}" last="" now
+    for ((i = 0; i < limit * 2; i++)); do
+        sleep 0.5
+        now="$(import -window "$window" rgb:- 2>/dev/null | md5sum)"
+        [ "$now" != "$last" ] || break
+        last="$now"
+    done
     import -window "$window" "$PICTURES/$name.png"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool key --window "$window" Return
 }
+enter() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --window "$1" Return
+}
+installed="$(wine cmd /c echo '%LOCALAPPDATA%\Programs\XRechnung' </dev/null 2>/dev/null | tr -d '\r')"
+uninstaller="$(winepath -u "$installed\uninstall.exe")"
 
 wine "$SETUP" </dev/null >/dev/null 2>&1 &
 setup=$!
-shoot_and_enter 'einrichten' setup-1-willkommen
-shoot_and_enter 'einrichten' setup-2-ordner
-shoot_and_enter 'einrichten' setup-3-fertig 5
+window="$(window_of 'einrichten')"
+shoot "$window" setup-1-willkommen
+enter "$window"
+shoot "$window" setup-2-ordner
+enter "$window"
+# The finish page follows the installation (the uninstaller is written at its end).
+for ((i = 0; i < 600; i++)); do [ ! -e "$uninstaller" ] || break; sleep 0.2; done
+shoot "$window" setup-3-fertig 60
+enter "$window"
 wait "$setup" || true
 
-uninstaller="$(wine cmd /c echo '%LOCALAPPDATA%\Programs\XRechnung\uninstall.exe' </dev/null 2>/dev/null | tr -d '\r')"
-wine "$uninstaller" </dev/null >/dev/null 2>&1 &
-shoot_and_enter 'entfernen' setup-4-entfernen
-shoot_and_enter 'entfernen' setup-5-entfernt 5
+wine "$installed\uninstall.exe" </dev/null >/dev/null 2>&1 &
+window="$(window_of 'entfernen')"
+shoot "$window" setup-4-entfernen
+enter "$window"
+for ((i = 0; i < 600; i++)); do [ -e "$uninstaller" ] || break; sleep 0.2; done
+shoot "$window" setup-5-entfernt 60
+enter "$window"
 sleep 2
 ls "$PICTURES"/setup-*.png
