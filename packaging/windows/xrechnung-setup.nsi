@@ -42,7 +42,7 @@ SetCompressor /SOLID lzma
 !define START_MENU_ENTRY "XRechnung-Betrachter"
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\XRechnung"
-; The file type of "Öffnen mit", and the types it is offered for.
+; The file type (ProgID) under which "Öffnen mit" of .xml and .pdf offers the program.
 !define PROGID "XRechnung.Rechnung"
 !define CLASSES "Software\Classes"
 ; The window class of a running editor (every editor offers a hidden window of it).
