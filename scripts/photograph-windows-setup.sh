@@ -2,7 +2,7 @@
 # Photographs the pages of the installer and the uninstaller as a user sees them: Wine's X11 driver on Xvfb, in a
 # fresh prefix in WORK, the pages walked with the Enter key (xvfb, xauth, xdotool and imagemagick).
 #   photograph-windows-setup.sh <setup file> <work folder> <picture folder>
-# Writes setup-1-willkommen.png ... setup-5-entfernt.png into the picture folder.
+# Writes setup-1-willkommen.png ... setup-6-editor-offen.png into the picture folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -71,4 +71,17 @@ for ((i = 0; i < 600; i++)); do [ -e "$uninstaller" ] || break; sleep 0.2; done
 shoot "$window" setup-5-entfernt 60
 enter "$window"
 sleep 2
+
+# Once more installed, with an editor open (started without Kalmora, its window stays): the uninstaller asks for it
+# to be closed.
+timeout 300 wine "$SETUP" /S </dev/null >/dev/null 2>&1
+wine "$installed\xrechnung.exe" </dev/null >/dev/null 2>&1 &
+timeout 60 xdotool search --sync --onlyvisible --name '^XRechnung' >/dev/null
+sleep 5
+wine "$installed\uninstall.exe" </dev/null >/dev/null 2>&1 &
+window="$(window_of 'entfernen')"
+sleep 2
+enter "$window"
+sleep 5
+import -window root "$PICTURES/setup-6-editor-offen.png"
 ls "$PICTURES"/setup-*.png

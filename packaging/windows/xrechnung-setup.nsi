@@ -89,7 +89,7 @@ VIAddVersionKey /LANG=1031 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "German"
 
 LangString EditorRunning ${LANG_GERMAN} "${PRODUCT} ist noch geöffnet.$\r$\n$\r$\nBitte schließen Sie alle Fenster \
-    von ${PRODUCT} und klicken Sie dann auf $\"Wiederholen$\"."
+    von ${PRODUCT} und versuchen Sie es dann erneut."
 LangString EditorStillRunning ${LANG_GERMAN} "${PRODUCT} ist noch geöffnet: Vorgang abgebrochen."
 LangString OldVersion ${LANG_GERMAN} "Die bisherige Version wird ersetzt..."
 LangString OldVersionFailed ${LANG_GERMAN} "Die bisherige Version in $0 ließ sich nicht entfernen \
