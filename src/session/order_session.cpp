@@ -335,6 +335,7 @@ RefillOutcome OrderSession::refillAutoFields()
 {
     if (!m_loaded)
         return RefillOutcome::Failed;
+    m_refillError.clear();
     fs::path answered;
     RefillOutcome outcome = RefillOutcome::Failed;
     try {
@@ -351,6 +352,9 @@ RefillOutcome OrderSession::refillAutoFields()
         if (!opened.IsValid() || !sameOrder(opened, order())) {
             outcome = RefillOutcome::OtherOrder;
         } else {
+            // What the window takes from the order is read from the answer first: an order it cannot use
+            // leaves the window's order as it was.
+            (void)invoiceFileName(opened);
             order().Load(answered, true);
             deriveFromOrder();
             m_autoFill.OverwriteFilled = true;
@@ -363,8 +367,11 @@ RefillOutcome OrderSession::refillAutoFields()
             m_autoFill.OverwriteFilled = false;
             outcome = RefillOutcome::Refilled;
         }
-    } catch (const std::exception&) {
-        outcome = RefillOutcome::Failed;
+    } catch (const std::exception& error) {
+        // Kalmora answered: what failed is reading or applying its order, which the user is told.
+        outcome = answered.empty() ? RefillOutcome::Failed : RefillOutcome::Unreadable;
+        if (!answered.empty())
+            m_refillError = error.what();
     }
     if (!answered.empty())
         deleteAnsweredFile(answered, true);
