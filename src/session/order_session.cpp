@@ -352,19 +352,21 @@ RefillOutcome OrderSession::refillAutoFields()
         if (!opened.IsValid() || !sameOrder(opened, order())) {
             outcome = RefillOutcome::OtherOrder;
         } else {
-            // What the window takes from the order is read from the answer first: an order it cannot use
-            // leaves the window's order as it was.
-            (void)invoiceFileName(opened);
-            order().Load(answered, true);
-            deriveFromOrder();
+            // Everything the window takes from the order is read from the answer first: an order it cannot use
+            // leaves the window's order and fields as they were.
+            FormValues refilled = m_form;
             m_autoFill.OverwriteFilled = true;
             try {
-                applyAutoSources(m_autoFill, order(), m_form);
+                applyAutoSources(m_autoFill, opened, refilled);
             } catch (...) {
                 m_autoFill.OverwriteFilled = false;
                 throw;
             }
             m_autoFill.OverwriteFilled = false;
+            (void)invoiceFileName(opened);
+            order().Load(answered, true);
+            deriveFromOrder();
+            m_form = std::move(refilled);
             outcome = RefillOutcome::Refilled;
         }
     } catch (const std::exception& error) {

@@ -518,6 +518,7 @@ void TestAttachmentList::linkDialogIsDimmedAndTakesOnlyWebAddresses()
         auto* edit = dialog->findChild<QLineEdit*>("EURL");
         edit->setText(QStringLiteral("kein url"));
         markedWhileWrong = edit->property("fieldMarked").toBool();
+        saveScreenshot(*f.window, "url-setup-refused", dialog);
         queueBoxAnswer(true);
         QTest::mouseClick(dialog->findChild<QPushButton*>("FOK"), Qt::LeftButton);
         stayedOpen = dialog->isVisible();

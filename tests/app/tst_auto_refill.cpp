@@ -143,8 +143,8 @@ void TestAutoRefill::anUnreadableOrderSaysWhy()
     if (QTest::currentTestFailed())
         return;
     TAttachmentsFrm& window = editor.window;
-    changeOrder(m_database, 43, "\"Info1\":\"B-2024-17\"", "\"Info1\":\"B-NEU\"");
-    changeOrder(m_database, 43, "\"PrintName\":\"", "\"PrintName\":{\"x\":1},\"PrintNameAlt\":\"");
+    // The source of two fields is no text.
+    changeOrder(m_database, 43, "\"Info1\":\"B-2024-17\"", "\"Info1\":{\"x\":\"B-NEU\"}");
 
     queueBoxAnswer(true);
     queueBoxAnswer(true);
@@ -154,9 +154,11 @@ void TestAutoRefill::anUnreadableOrderSaysWhy()
     QVERIFY2(boxes[1].text.startsWith(QString::fromUtf8("</b><b>Kalmora</b> hat den Auftrag \xc3\xbc"
                                                         "bergeben, aber er kann nicht gelesen werden:<br>")),
              qPrintable(boxes[1].text));
-    QVERIFY(boxes[1].text.contains(QStringLiteral("PrintName")));
+    QVERIFY2(boxes[1].text.contains(QStringLiteral("Info1")), qPrintable(boxes[1].text));
     QVERIFY(boxes[1].error);
     QCOMPARE(lineText(window, kSlotOrderReference), QString("B-2024-20"));
+    QCOMPARE(lineText(window, kSlotSalesOrderID), QString("B-2024-17"));
+    QCOMPARE(QString::fromStdString((*editor.session.order().Order())["Info1"].asText()), QString("B-2024-17"));
     QCOMPARE(window.editState(), TAttachmentsFrm::EditState::Clean);
 }
 

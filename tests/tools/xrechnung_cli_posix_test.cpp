@@ -421,9 +421,12 @@ TEST_P(CliWriterRefusalTest, PrintsTheMessageAndKeepsTheList)
     EXPECT_TRUE(result.out.empty());
     EXPECT_FALSE(fs::exists(folder / "lesen!.txt"));
     // The saved list keeps every line, the vanished file's included.
-    const auto attachments = [](const std::string& json) { return json.substr(json.find("\"Attachments\"")); };
-    EXPECT_EQ(attachments(readFile(folder / "setup" / "setup.json")).substr(0, 200),
-              attachments(listBefore).substr(0, 200));
+    const auto attachments = [](const std::string& json) {
+        const auto from = json.find("\"Attachments\":\"");
+        return from == std::string::npos ? std::string() : json.substr(from, json.find("\",", from) - from);
+    };
+    EXPECT_EQ(attachments(readFile(folder / "setup" / "setup.json")), attachments(listBefore));
+    EXPECT_NE(attachments(listBefore).find("Stundenliste.csv"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CliWriterRefusalTest, testing::ValuesIn(kWriterRefusals),
