@@ -490,7 +490,7 @@ private:
                       : m_random.pick(std::vector<std::string>{"rechnung@musterbau.example",
                                                                "Buchhaltung <re.chnung-1@muster-bau.example>"}))
             .text("IBAN", ibanText)
-            .text("KontoName", company)
+            .text("KontoName", TextMaker::oneLine(company))
             .text("BIC", fault("shortBic") ? "COBADEF"
                                            : m_random.pick(std::vector<std::string>{"COBADEFFXXX", "cobadeff",
                                                                                     "GIBA AT WW", "BYLADEM1001"}));
