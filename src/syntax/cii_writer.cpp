@@ -460,6 +460,8 @@ void writeSettlement(XmlOut& out, const Invoice& invoice)
             out.leaf("udt:DateString", ciiDate(invoice.taxPointDate), {{"format", "102"}});
             out.close();
         }
+        if (&subtotal == &invoice.taxSubtotals.front()) // BT-8, once for the invoice
+            out.leaf("ram:DueDateTypeCode", invoice.taxPointDateCode);
         out.leaf("ram:RateApplicablePercent", subtotal.percent); // BT-119
         out.close();
     }
@@ -561,6 +563,8 @@ std::vector<std::string> ciiRefusals(const Invoice& invoice)
         refused.push_back("Kennungen oder Kontakt des Steuervertreters (BG-11)");
     if (!invoice.taxPointDate.empty() && invoice.taxSubtotals.empty())
         refused.push_back("Liefer- und Leistungsdatum der Umsatzsteuer ohne Aufschl\xfcsselung (BT-7)");
+    if (!invoice.taxPointDateCode.empty() && invoice.taxSubtotals.empty())
+        refused.push_back("Code des Steuerzeitpunkts ohne Aufschl\xfcsselung (BT-8)");
     for (const auto& attachment : invoice.attachments) {
         if (attachment.damaged) {
             refused.push_back("besch\xe4"

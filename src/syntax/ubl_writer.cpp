@@ -79,7 +79,7 @@ private:
         m_out.leaf(inner, value, attributes);
         m_out.close();
     }
-    void period(const InvoicePeriod& period);
+    void period(const InvoicePeriod& period, const std::string& taxPointDateCode = {});
     void address(std::string_view element, const InvoiceAddress& address);
     void party(std::string_view element, const InvoiceParty& party, bool wrapInParty);
     void allowanceCharge(const InvoiceAllowanceCharge& entry, bool withTax);
@@ -92,13 +92,14 @@ private:
     XmlOut m_out;
 };
 
-void UblWriter::period(const InvoicePeriod& period)
+void UblWriter::period(const InvoicePeriod& period, const std::string& taxPointDateCode)
 {
-    if (!anyText({period.start, period.end}))
+    if (!anyText({period.start, period.end, taxPointDateCode}))
         return;
     m_out.open("cac:InvoicePeriod");
     m_out.leaf("cbc:StartDate", ublDate(period.start));
     m_out.leaf("cbc:EndDate", ublDate(period.end));
+    m_out.leaf("cbc:DescriptionCode", taxPointDateCode); // BT-8
     m_out.close();
 }
 
@@ -270,7 +271,7 @@ std::string UblWriter::write(std::string_view customizationId)
     m_out.leaf("cbc:TaxCurrencyCode", inv.taxCurrency);        // BT-6
     m_out.leaf("cbc:AccountingCost", inv.accountingCost);      // BT-19
     m_out.leaf("cbc:BuyerReference", inv.buyerReference);      // BT-10
-    period(inv.period);                                        // BG-14
+    period(inv.period, inv.taxPointDateCode);                  // BG-14, BT-8
     if (anyText({inv.orderReference, inv.salesOrderReference})) {
         m_out.open("cac:OrderReference");
         // UBL wants the order's identifier beside the seller's; "NA" says there is none, as EN 16931 allows.

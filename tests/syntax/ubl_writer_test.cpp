@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "invoice_terms.h"
 #include "preview/preview_reader.h"
 #include "support/conformance_kit.h"
+#include "support/invoice_terms.h"
 #include "support/scratch_folder.h"
 #include "syntax/ubl_writer.h"
 #include "syntax_samples.h"
@@ -24,7 +24,7 @@ TEST_P(UblRoundTripTest, ModelToUblToModelIsEqual)
 {
     const Invoice invoice = readPreviewFile(officialSamples() / (GetParam() + "_ubl.xml"));
     const Invoice again = readPreviewText(writeUblInvoice(invoice, invoice.customizationId));
-    EXPECT_EQ(InvoiceTerms(again).lines(), InvoiceTerms(invoice).lines());
+    EXPECT_EQ(invoiceTerms(again), invoiceTerms(invoice));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, UblRoundTripTest, testing::ValuesIn(officialUblCases()), [](const auto& info) {
