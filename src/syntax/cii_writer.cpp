@@ -476,9 +476,9 @@ void writeSettlement(XmlOut& out, const Invoice& invoice)
     const std::string mandate = onceForAll(invoice.paymentMeans, &InvoicePaymentMeans::mandate);
     if (anyText({invoice.paymentTerms, invoice.dueDate, mandate})) {
         out.open("ram:SpecifiedTradePaymentTerms");
-        out.leaf("ram:Description", invoice.paymentTerms);          // BT-20
-        writeDateTime(out, "ram:DueDateDateTime", invoice.dueDate); // BT-9
-        out.leaf("ram:DirectDebitMandateID", mandate);              // BT-89
+        out.leaf("ram:Description", paymentTermsText(invoice.paymentTerms)); // BT-20
+        writeDateTime(out, "ram:DueDateDateTime", invoice.dueDate);          // BT-9
+        out.leaf("ram:DirectDebitMandateID", mandate);                       // BT-89
         out.close();
     }
     const InvoiceTotals& totals = invoice.totals; // BG-22

@@ -355,8 +355,8 @@ std::string UblWriter::write(std::string_view customizationId)
         }
         m_out.close();
     }
-    wrapped("cac:PaymentTerms", "cbc:Note", inv.paymentTerms); // BT-20
-    for (const auto& payment : inv.prepaidPayments) {          // the extension's payments in advance
+    wrapped("cac:PaymentTerms", "cbc:Note", paymentTermsText(inv.paymentTerms)); // BT-20
+    for (const auto& payment : inv.prepaidPayments) {                            // the extension's payments in advance
         m_out.open("cac:PrepaidPayment");
         m_out.leaf("cbc:ID", payment.id);
         amount("cbc:PaidAmount", payment.amount);

@@ -134,3 +134,13 @@ std::string ciiDate(std::string_view isoDate)
                std::string(isoDate.substr(8, 2));
     return std::string(isoDate);
 }
+
+std::string paymentTermsText(const std::string& terms)
+{
+    const auto lineStart = terms.find_last_of('\n');
+    const std::string_view lastLine =
+        std::string_view(terms).substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    if (lastLine.starts_with("#SKONTO#") && lastLine.ends_with('#'))
+        return terms + "\n";
+    return terms;
+}

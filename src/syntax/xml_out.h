@@ -42,3 +42,6 @@ void appendXmlEscaped(std::string& out, std::string_view text);
 [[nodiscard]] std::string base64Of(std::string_view bytes);
 // "2024-03-01" -> "20240301": an ISO date in the format 102 of UN/CEFACT; other text unchanged.
 [[nodiscard]] std::string ciiDate(std::string_view isoDate);
+// The payment terms (BT-20) as they are written: XRechnung wants a line break after its last cash discount line
+// ("#SKONTO#TAGE=10#PROZENT=2.00#"), which the readers trim away with the surrounding white space.
+[[nodiscard]] std::string paymentTermsText(const std::string& terms);
