@@ -23,6 +23,7 @@
 #include "console_text.h"
 #include "file_road.h"
 #include "preview_command.h"
+#include "received_commands.h"
 #include "session/order_session.h"
 
 namespace {
@@ -143,9 +144,11 @@ int run(const Arguments& arguments)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << kUsage << previewUsage();
+        std::cout << kUsage << previewUsage() << receivedUsage();
         return 0;
     }
+    if (const auto receivedExit = runReceivedCommand(argc, argv))
+        return *receivedExit;
     if (const auto previewExit = runPreviewCommand(argc, argv))
         return *previewExit;
     const auto arguments = parseArguments(argc, argv);
