@@ -182,7 +182,11 @@ const Table<HeaderAssign> kSettlementRows = {
     {"SpecifiedTradeSettlementPaymentMeans/PayeePartyCreditorFinancialAccount/IBANID",
      putLast<&Invoice::paymentMeans, &InvoicePaymentMeans::iban>},
     {"SpecifiedTradeSettlementPaymentMeans/PayeePartyCreditorFinancialAccount/ProprietaryID",
-     putLast<&Invoice::paymentMeans, &InvoicePaymentMeans::iban>},
+     [](CiiState& s, std::string&& text, const Attributes&) {
+         // An account without IBAN; the IBAN wins where both are given.
+         if (!s.invoice.paymentMeans.empty() && s.invoice.paymentMeans.back().iban.empty())
+             s.invoice.paymentMeans.back().iban = std::move(text);
+     }},
     {"SpecifiedTradeSettlementPaymentMeans/PayeePartyCreditorFinancialAccount/AccountName",
      putLast<&Invoice::paymentMeans, &InvoicePaymentMeans::accountName>},
     {"SpecifiedTradeSettlementPaymentMeans/PayeeSpecifiedCreditorFinancialInstitution/BICID",

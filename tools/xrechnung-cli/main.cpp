@@ -24,6 +24,7 @@
 #include "file_road.h"
 #include "format_command.h"
 #include "preview_command.h"
+#include "received_commands.h"
 #include "session/order_session.h"
 
 namespace {
@@ -158,11 +159,13 @@ int run(const Arguments& arguments)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << kUsage << formatUsage() << previewUsage();
+        std::cout << kUsage << formatUsage() << previewUsage() << receivedUsage();
         return 0;
     }
     if (const auto convertExit = runConvertCommand(argc, argv))
         return *convertExit;
+    if (const auto receivedExit = runReceivedCommand(argc, argv))
+        return *receivedExit;
     if (const auto previewExit = runPreviewCommand(argc, argv))
         return *previewExit;
     const auto arguments = parseArguments(argc, argv);
