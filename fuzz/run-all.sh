@@ -26,17 +26,17 @@ declare -A dictOf=(
     [fuzz_json]=json [fuzz_order_document]=json [fuzz_settings]=json [fuzz_create_xrechnung]=json
     [fuzz_rtf]=rtf [fuzz_message]=pipe [fuzz_dataset]=dataset [fuzz_info_lines]=info_lines
     [fuzz_accounts]=accounts [fuzz_field_checks]=xml [fuzz_writer_text]=xml [fuzz_cp1252]=xml [fuzz_iso_date]=json
-    [fuzz_preview_reader]=ubl)
+    [fuzz_preview_reader]=ubl [fuzz_cii_reader]=cii [fuzz_hybrid_extract]=pdf)
 declare -A maxLenOf=(
     [fuzz_json]=8192 [fuzz_order_document]=8192 [fuzz_settings]=4096 [fuzz_create_xrechnung]=8192
     [fuzz_rtf]=4096 [fuzz_message]=4096 [fuzz_dataset]=4096 [fuzz_info_lines]=2048
     [fuzz_accounts]=8192 [fuzz_field_checks]=512 [fuzz_writer_text]=2048 [fuzz_cp1252]=1024 [fuzz_iso_date]=64
-    [fuzz_preview_reader]=16384)
+    [fuzz_preview_reader]=16384 [fuzz_cii_reader]=16384 [fuzz_hybrid_extract]=16384)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(fuzz_json fuzz_order_document fuzz_settings fuzz_rtf fuzz_message fuzz_dataset fuzz_info_lines
              fuzz_accounts fuzz_field_checks fuzz_create_xrechnung fuzz_cp1252 fuzz_iso_date fuzz_writer_text
-             fuzz_preview_reader)
+             fuzz_preview_reader fuzz_cii_reader fuzz_hybrid_extract)
 fi
 
 if [ "${XR_FUZZ_NO_BUILD:-0}" != 1 ]; then

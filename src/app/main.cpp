@@ -5,10 +5,12 @@
 
 #include "app/plugin_check.h"
 #include "app/start_up.h"
+#include "app/viewer/viewer_program.h"
 #include "common/application_title.h"
 #include "ui/window_font.h"
 
-// The editor: started by Kalmora while an order is open; reads no arguments.
+// The editor: started by Kalmora while an order is open, without arguments. Started with a file, the viewer of
+// received e-invoices shows that file instead.
 int main(int argc, char** argv)
 {
     // A package with a broken plugin folder ends with a German message instead of Qt's crash.
@@ -24,5 +26,8 @@ int main(int argc, char** argv)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1)
+        return runViewerProgram(arguments.at(1));
     return runEditorProgram();
 }

@@ -43,6 +43,11 @@ void repeatPositionsHeader(QTextDocument& document)
 
 std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options)
 {
+    return previewPdf(invoice, options, {});
+}
+
+std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options, const PreviewPdfProgress& progress)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -88,6 +93,10 @@ std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options)
         if (!painter.begin(&writer))
             throw EKMError("Die PDF-Datei der Vorschau kann nicht erzeugt werden.");
         for (int page = 0; page < pages; ++page) {
+            if (progress && !progress(page, pages)) {
+                painter.end();
+                return {};
+            }
             if (page > 0)
                 writer.newPage();
             painter.save();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "invoice/invoice_model.h"
@@ -15,3 +16,10 @@ struct PreviewPdfOptions
 // selectable. Made with Qt Gui (QTextDocument and QPdfWriter): needs a QGuiApplication (the offscreen
 // platform serves). Raises EKMError when the PDF cannot be made.
 [[nodiscard]] std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options);
+
+// Told before each page is drawn (page counts from 0 up to pages); returning false cancels the PDF.
+using PreviewPdfProgress = std::function<bool(int page, int pages)>;
+
+// As previewPdf, telling progress page by page; empty when progress cancelled it. May run on any thread.
+[[nodiscard]] std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options,
+                                     const PreviewPdfProgress& progress);

@@ -11,6 +11,8 @@
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
+#include "preview/invoice_reader.h"
+#include "preview/xml_input.h"
 
 namespace {
 
@@ -57,7 +59,6 @@ private:
     void assignParty(InvoiceParty& party, std::string_view path, std::string text, const Attributes& attributes);
     static void assignAddress(InvoiceAddress& address, std::string_view path, std::string text);
     static void assignAllowanceCharge(InvoiceAllowanceCharge& entry, std::string_view path, std::string text);
-    [[noreturn]] void failNotWellFormed();
     void finishDocumentReference();
 
     QXmlStreamReader m_xml;
@@ -94,13 +95,12 @@ Invoice UblReader::read()
     while (!m_xml.atEnd()) {
         const auto token = m_xml.readNext();
         if (token == QXmlStreamReader::DTD)
-            throw EKMError("Die Datei enth\xe4lt eine Dokumenttypdeklaration (DOCTYPE). Solche Dateien werden aus "
-                           "Sicherheitsgr\xfcnden nicht gelesen; eine XRechnung hat keine.");
+            failDoctype();
         if (token == QXmlStreamReader::StartElement)
             break;
     }
     if (m_xml.hasError() || !m_xml.isStartElement())
-        failNotWellFormed();
+        failNotWellFormed(m_xml);
 
     const std::string rootName = utf8(m_xml.name().toString());
     const std::string rootNs = utf8(m_xml.namespaceUri().toString());
@@ -121,8 +121,7 @@ Invoice UblReader::read()
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::DTD:
-            throw EKMError("Die Datei enth\xe4lt eine Dokumenttypdeklaration (DOCTYPE). Solche Dateien werden aus "
-                           "Sicherheitsgr\xfcnden nicht gelesen; eine XRechnung hat keine.");
+            failDoctype();
         case QXmlStreamReader::StartElement:
             startElement();
             break;
@@ -135,20 +134,14 @@ Invoice UblReader::read()
             m_text += m_xml.text();
             break;
         case QXmlStreamReader::EntityReference:
-            failNotWellFormed();
+            failNotWellFormed(m_xml);
         default:
             break;
         }
     }
     if (m_xml.hasError())
-        failNotWellFormed();
+        failNotWellFormed(m_xml);
     return std::move(m_invoice);
-}
-
-void UblReader::failNotWellFormed()
-{
-    throw EKMError("Die Datei ist kein wohlgeformtes XML-Dokument (Fehler in Zeile " +
-                   std::to_string(m_xml.lineNumber()) + ", Spalte " + std::to_string(m_xml.columnNumber()) + ").");
 }
 
 void UblReader::startElement()
@@ -218,17 +211,9 @@ void UblReader::endElement()
     if (path == "AdditionalDocumentReference") {
         finishDocumentReference();
     } else if (path == "AdditionalDocumentReference/Attachment/EmbeddedDocumentBinaryObject") {
-        // Base64 in XML may be broken into lines; anything else that is not base64 marks the content damaged.
-        QByteArray encoded = m_text.toLatin1();
-        encoded.replace(' ', QByteArray()).replace('\t', QByteArray()).replace('\r', QByteArray());
-        encoded.replace('\n', QByteArray());
-        const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-        m_document.embedded = true;
+        decodeEmbedded(m_document, m_text);
         m_document.mimeCode = attributes.mimeCode;
         m_document.fileName = attributes.fileName;
-        m_document.damaged = !decoded || (encoded.size() % 4) != 0;
-        if (!m_document.damaged)
-            m_document.data.assign(decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size()));
     } else {
         std::string text = utf8(m_text.trimmed());
         std::string_view rest = path;
@@ -277,6 +262,8 @@ void UblReader::assignHeader(std::string_view path, std::string text, const Attr
         inv.notes.push_back(std::move(text));
     else if (path == "TaxPointDate")
         inv.taxPointDate = std::move(text);
+    else if (path == "InvoicePeriod/DescriptionCode")
+        inv.taxPointDateCode = std::move(text);
     else if (path == "DocumentCurrencyCode")
         inv.currency = std::move(text);
     else if (path == "TaxCurrencyCode")
@@ -542,55 +529,16 @@ void UblReader::assignAllowanceCharge(InvoiceAllowanceCharge& entry, std::string
         entry.taxPercent = std::move(text);
 }
 
-// Names what a file that is no XML at all is, from its first bytes.
-void refuseNonXml(std::string_view bytes)
-{
-    std::string_view start = bytes;
-    if (start.substr(0, 3) == "\xEF\xBB\xBF")
-        start.remove_prefix(3);
-    while (!start.empty() &&
-           (start.front() == ' ' || start.front() == '\t' || start.front() == '\r' || start.front() == '\n'))
-        start.remove_prefix(1);
-    if (start.empty())
-        throw EKMError("Die Datei ist leer.");
-    if (start.substr(0, 5) == "%PDF-")
-        throw EKMError("Die Datei ist ein PDF-Dokument, keine XRechnung (XML). Eine ZUGFeRD-Rechnung tr\xe4gt "
-                       "ihre XML-Daten als Anhang des PDF.");
-    if (start.substr(0, 4) == std::string_view("PK\x03\x04", 4))
-        throw EKMError("Die Datei ist ein ZIP-Archiv (oder ein Office-Dokument), keine XRechnung (XML).");
-    if (start.front() != '<')
-        throw EKMError("Die Datei ist kein XML-Dokument und damit keine XRechnung.");
-}
-
 } // namespace
 
 Invoice readPreviewText(std::string_view xml)
 {
-    if (xml.size() > kPreviewMaxFileSize)
-        throw EKMError("Die Datei ist mit " + std::to_string(xml.size() / (1024 * 1024)) +
-                       " MB gr\xf6\xdf"
-                       "er als die Grenze der Vorschau von " +
-                       std::to_string(kPreviewMaxFileSize / (1024 * 1024)) + " MB und wird nicht gelesen.");
-    refuseNonXml(xml);
+    refuseNonXmlInvoice(xml);
     UblReader reader(xml);
     return reader.read();
 }
 
 Invoice readPreviewFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    const std::string name = cp1252FromPath(file);
-    if (error)
-        throw EKMError("Die Datei " + name + " kann nicht gelesen werden.");
-    if (size > kPreviewMaxFileSize)
-        throw EKMError("Die Datei " + name + " ist mit " + std::to_string(size / (1024 * 1024)) +
-                       " MB gr\xf6\xdf"
-                       "er als die Grenze der Vorschau von " +
-                       std::to_string(kPreviewMaxFileSize / (1024 * 1024)) + " MB und wird nicht gelesen.");
-    std::ifstream stream(file, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!stream || !stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        throw EKMError("Die Datei " + name + " kann nicht gelesen werden.");
-    return readPreviewText(bytes);
+    return readPreviewText(readInvoiceBytes(file));
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "invoice/invoice_model.h"
+#include "preview/xml_input.h"
 
 // Reads an XRechnung in the UBL syntax (an Invoice or a CreditNote of UBL 2.1) into the preview model, with
 // Qt's stream reader. A document type declaration is refused before anything of it is used, so neither
@@ -12,9 +13,8 @@
 // German message (Windows-1252) that names what the input is: no XML, a CII invoice, another XML document,
 // a file above the size limit.
 
-// Files larger than this are refused before they are read. The largest XRechnung the portals of the
-// public buyers accept is far smaller; the limit leaves room for embedded attachments.
-inline constexpr std::uintmax_t kPreviewMaxFileSize = 32u * 1024u * 1024u;
+// Files larger than this are refused before they are read.
+inline constexpr std::uintmax_t kPreviewMaxFileSize = kInvoiceMaxFileSize;
 
 [[nodiscard]] Invoice readPreviewFile(const std::filesystem::path& file);
 [[nodiscard]] Invoice readPreviewText(std::string_view xml);

@@ -282,6 +282,7 @@ void OrderSession::deriveFromOrder()
     // The file name carries the print name, number and address; Kalmora may have changed them since the last
     // load (a renumbered order), and the folder stays the order's own by its "ID".
     m_invoiceFile = m_orderFolder / pathFromCp1252(invoiceFileName(order()));
+    m_invoiceFile.replace_extension(m_output.extension);
     m_form.taxExemptionEnabled = taxExemptionApplies(order());
 }
 
@@ -429,6 +430,26 @@ GenerateOutcome OrderSession::runWriter(std::string& invoiceText, AttachmentTidy
     return outcome;
 }
 
+GenerateOutcome OrderSession::convertOutput(std::string& invoiceText) const
+{
+    GenerateOutcome outcome;
+    try {
+        if (m_output.convert)
+            invoiceText = m_output.convert(invoiceText);
+        outcome.ok = true;
+    } catch (const std::exception& error) {
+        outcome.message = error.what();
+    }
+    return outcome;
+}
+
+void OrderSession::setInvoiceOutput(InvoiceOutput output)
+{
+    m_output = std::move(output);
+    if (!m_invoiceFile.empty())
+        m_invoiceFile.replace_extension(m_output.extension);
+}
+
 GenerateOutcome OrderSession::generate()
 {
     if (!m_loaded)
@@ -441,6 +462,9 @@ GenerateOutcome OrderSession::generate()
         outcome = runWriter(invoiceText, attachmentTidy());
         if (!outcome.ok)
             return outcome;
+        outcome = convertOutput(invoiceText);
+        if (!outcome.ok)
+            return outcome;
 
         deleteFileRetry(m_invoiceFile, false);
         saveOrFail(m_invoiceFile, invoiceText);
@@ -451,7 +475,7 @@ GenerateOutcome OrderSession::generate()
             (void)copyFileRetry(source, backupPathOf(source));
         saveOrFail(m_orderFolder / "lesen!.txt", readMeText(cp1252FromPath(m_invoiceFile.filename())));
         try {
-            (void)copyFileRetry(m_invoiceFile, programTempFolder() / "XRE" / "xre.xml");
+            (void)copyFileRetry(m_invoiceFile, programTempFolder() / "XRE" / ("xre" + m_output.extension));
         } catch (const std::exception&) {
             // The temporary copy is a convenience; an unusable temporary folder does not fail the run.
         }
@@ -502,6 +526,9 @@ GenerateOutcome OrderSession::generateTo(const fs::path& out)
     mergeFormIntoRecords();
     std::string invoiceText;
     GenerateOutcome outcome = runWriter(invoiceText, attachmentTidy());
+    if (!outcome.ok)
+        return outcome;
+    outcome = convertOutput(invoiceText);
     if (!outcome.ok)
         return outcome;
     if (!saveFileBytes(out, invoiceText))

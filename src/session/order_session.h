@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@ struct GenerateOutcome
     std::filesystem::path invoiceFile; // the invoice file, written when ok
     int slot = -1;                     // field slot of a rejected value; -1 for other errors
     std::string message;               // the error's message (Windows-1252) when not ok
+};
+
+// What the generate step writes: the order's XRechnung as CreateXRechnung writes it (UBL), or a file made from
+// it in another format. extension is the invoice file's (".xml", ".pdf"); convert turns the UBL text into the
+// file's bytes and raises EKMError with the user's message when it cannot; none keeps the UBL as it is.
+struct InvoiceOutput
+{
+    std::string extension = ".xml";
+    std::function<std::string(const std::string& ublText)> convert;
 };
 
 // The colour hint of the editor window's header (label markup): faulty fields show red.
@@ -104,6 +114,8 @@ public:
     // The invoice the generate step would write now, from the current form, into invoiceText (UTF-8) only:
     // no file is written and the records keep their values. Never raises.
     GenerateOutcome previewInvoice(std::string& invoiceText);
+    // Chooses what generate and generateTo write; the invoice file takes the output's extension.
+    void setInvoiceOutput(InvoiceOutput output);
     // The customer e-mail settings file for the form's Leitweg-ID (by the cleaned Leitweg-ID, else per order).
     [[nodiscard]] std::filesystem::path customerEMailFile() const;
     // Ends a generate run: the "Zuletzt erzeugt: " line (and "Email senden: " when customerEMailFile is given
@@ -169,6 +181,8 @@ private:
     void saveRecords();
     [[nodiscard]] AttachmentTidy attachmentTidy() const;
     GenerateOutcome runWriter(std::string& invoiceText, AttachmentTidy tidy);
+    // The output's conversion of the writer's UBL text (nothing for the UBL itself); a refusal in the outcome.
+    GenerateOutcome convertOutput(std::string& invoiceText) const;
     [[nodiscard]] std::string outputFileRefusal(const std::filesystem::path& out) const;
 
     bool m_loaded = false;
@@ -188,6 +202,7 @@ private:
     std::string m_attachmentsFolder;
     std::filesystem::path m_invoiceFile;
     std::filesystem::path m_notesFile;
+    InvoiceOutput m_output;
 };
 
 // The refusal of a database folder whose name Windows-1252 cannot hold, shown with '?' for those characters.

@@ -185,10 +185,9 @@ TEST_P(PreviewCliRefusalTest, refusesAndWritesNoOutput)
 INSTANTIATE_TEST_SUITE_P(
     Preview, PreviewCliRefusalTest,
     testing::Values(RefusalCase{"MissingFile", "", "a.html", 1, "eingabe.xml kann nicht gelesen werden."},
-                    RefusalCase{"Cii",
-                                "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:"
-                                "CrossIndustryInvoice:100\"/>",
-                                "a.pdf", 1, "CII-Syntax"},
+                    RefusalCase{"Zugferd1",
+                                "<rsm:CrossIndustryDocument xmlns:rsm=\"urn:ferd:CrossIndustryDocument:invoice:1p0\"/>",
+                                "a.pdf", 1, "ZUGFeRD-Rechnung der Version 1.0"},
                     RefusalCase{"Doctype", "<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>",
                                 "a.html", 1, "DOCTYPE"},
                     RefusalCase{"NoXml", "Hallo", "a.html", 1, "kein XML-Dokument"},

@@ -1,7 +1,7 @@
 // xrechnung-cli: generates the XRechnung of one Kalmora order without the editor window.
 //
-//   xrechnung-cli --db <database folder> --order <order file> --prefix-length <n> [--out <file>]
-//   xrechnung-cli --host [--out <file>]
+//   xrechnung-cli --db <database folder> --order <order file> --prefix-length <n> [--out <file>] [--format <f>]
+//   xrechnung-cli --host [--out <file>] [--format <f>]
 //
 // A front end over the order session: it loads the order (from files, or from the Kalmora instance that
 // started it), fills the fields as the editor does, and runs the generate step (with --out only the invoice
@@ -22,7 +22,9 @@
 #include "common/error.h"
 #include "console_text.h"
 #include "file_road.h"
+#include "format_command.h"
 #include "preview_command.h"
+#include "received_commands.h"
 #include "session/order_session.h"
 
 namespace {
@@ -32,12 +34,13 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "Usage: xrechnung-cli --db <database folder> --order <order file> --prefix-length <n> [--out <file>]\n"
+    "                     [--format <format>]\n"
     "  --db             Kalmora's database folder (holds XRE.Files)\n"
     "  --order          the order document as Kalmora writes it for GETJSON\n"
     "  --prefix-length  how many leading characters Kalmora drops from invoice numbers (its setup value\n"
     "                   15004; 0 for none)\n"
     "  --out            write only the invoice file, to this path\n"
-    "       xrechnung-cli --host [--out <file>]\n"
+    "       xrechnung-cli --host [--out <file>] [--format <format>]\n"
     "  --host           take the order open in the Kalmora instance that started this program, with what\n"
     "                   only Kalmora knows: the prefix length and the earlier invoices of a final invoice\n";
 
@@ -48,6 +51,7 @@ struct Arguments
     std::filesystem::path order;
     int prefixLength = -1; // -1: not given
     std::optional<std::filesystem::path> out;
+    std::optional<InvoiceFormat> format; // nullopt: not given, XRechnung (UBL)
 };
 
 // What is wrong with the arguments, in the user's words (Windows-1252).
@@ -69,20 +73,21 @@ std::variant<Arguments, ArgumentError> parseArguments(int argc, char** argv)
     bool haveDatabase = false, haveOrder = false;
     for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool known = option == "--db" || option == "--order" || option == "--prefix-length" || option == "--out";
+        const bool known = option == "--db" || option == "--order" || option == "--prefix-length" ||
+                           option == "--out" || option == "--format";
         if (option == "--host")
             return ArgumentError{"--host geht nur als erstes Argument und nicht mit --db, --order oder "
                                  "--prefix-length."};
         if (!known)
             return ArgumentError{"Unbekanntes Argument " + cp1252FromArgument(argv[i]) + "."};
-        if (arguments.host && option != "--out")
+        if (arguments.host && option != "--out" && option != "--format")
             return ArgumentError{option + " geht nicht mit --host: Kalmora nennt das selbst."};
         if (i + 1 >= argc || *argv[i + 1] == '\0')
             return ArgumentError{option + " braucht einen Wert."};
         const char* value = argv[++i];
         const bool repeated = (option == "--db" && haveDatabase) || (option == "--order" && haveOrder) ||
                               (option == "--prefix-length" && arguments.prefixLength >= 0) ||
-                              (option == "--out" && arguments.out);
+                              (option == "--out" && arguments.out) || (option == "--format" && arguments.format);
         if (repeated)
             return ArgumentError{option + " ist mehrfach angegeben."};
         if (option == "--db") {
@@ -99,6 +104,12 @@ std::variant<Arguments, ArgumentError> parseArguments(int argc, char** argv)
             if (!length)
                 return ArgumentError{"--prefix-length " + cp1252FromArgument(value) + " ist keine ganze Zahl ab 0."};
             arguments.prefixLength = *length;
+        } else if (option == "--format") {
+            arguments.format = invoiceFormatNamed(value);
+            if (!arguments.format)
+                return ArgumentError{
+                    "Unbekanntes Format " + cp1252FromArgument(value) +
+                    ". M\xf6gliche Formate: xrechnung-ubl, xrechnung-cii, zugferd, zugferd-xrechnung."};
         } else {
             arguments.out = std::filesystem::path(value);
         }
@@ -123,6 +134,11 @@ int run(const Arguments& arguments)
         session.loadFromFiles(arguments.database, arguments.order, arguments.prefixLength);
         refuseEarlierInvoicesWithoutKalmora(session);
     }
+    if (std::string refusal;
+        !chooseInvoiceFormat(session, arguments.format.value_or(InvoiceFormat::XRechnungUbl), refusal)) {
+        std::cerr << consoleText(refusal) << '\n';
+        return kExitRefused;
+    }
 
     const GenerateOutcome outcome = arguments.out ? session.generateTo(*arguments.out) : session.generate();
     if (!outcome.ok) {
@@ -143,9 +159,13 @@ int run(const Arguments& arguments)
 int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << kUsage << previewUsage();
+        std::cout << kUsage << formatUsage() << previewUsage() << receivedUsage();
         return 0;
     }
+    if (const auto convertExit = runConvertCommand(argc, argv))
+        return *convertExit;
+    if (const auto receivedExit = runReceivedCommand(argc, argv))
+        return *receivedExit;
     if (const auto previewExit = runPreviewCommand(argc, argv))
         return *previewExit;
     const auto arguments = parseArguments(argc, argv);
@@ -154,7 +174,11 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
     try {
-        return run(std::get<Arguments>(arguments));
+        const Arguments& chosen = std::get<Arguments>(arguments);
+        return withFormatApplication(
+            chosen.format.value_or(InvoiceFormat::XRechnungUbl), argv[0],
+            [](void* context) { return run(*static_cast<const Arguments*>(context)); },
+            const_cast<Arguments*>(&chosen));
     } catch (const std::exception& error) {
         std::cerr << consoleText(error.what()) << '\n';
     }

@@ -15,6 +15,7 @@
 #include "preview/preview_html.h"
 #include "preview/preview_pdf.h"
 #include "preview/preview_reader.h"
+#include "received/received_invoice.h"
 #include "session/order_session.h"
 
 namespace {
@@ -112,7 +113,7 @@ int run(const PreviewArguments& arguments, char* program)
     Invoice invoice;
     std::string sourceName;
     if (!arguments.invoice.empty()) {
-        invoice = readPreviewFile(arguments.invoice);
+        invoice = readReceivedFile(arguments.invoice).invoice;
         sourceName = utf8FromPath(arguments.invoice);
     } else {
         OrderSession session;
@@ -187,10 +188,11 @@ std::optional<int> runPreviewCommand(int argc, char** argv)
 
 const char* previewUsage()
 {
-    return "       xrechnung-cli --preview <invoice.xml> <out.html|out.pdf>\n"
+    return "       xrechnung-cli --preview <invoice.xml|invoice.pdf> <out.html|out.pdf>\n"
            "       xrechnung-cli --db <database folder> --order <order file> --prefix-length <n>\n"
            "                     --preview <out.html|out.pdf>\n"
            "       xrechnung-cli --host --preview <out.html|out.pdf>\n"
-           "  --preview  show an XRechnung (UBL), or the order's invoice without writing it, as an HTML page\n"
+           "  --preview  show an e-invoice (UBL, CII or a ZUGFeRD / Factur-X PDF), or the order's invoice\n"
+           "             without writing it, as an HTML page\n"
            "             or a PDF (by the extension); nothing else is written\n";
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "invoice/invoice_model.h"
+
+class QXmlStreamReader;
+
+// What the readers of e-invoices share: the refusals of input that is no XML invoice, named in German
+// (Windows-1252, raised as EKMError), and the decoding of an embedded document.
+
+// Files larger than this are refused before they are read. The largest XRechnung the portals of the
+// public buyers accept is far smaller; the limit leaves room for embedded attachments.
+inline constexpr std::uintmax_t kInvoiceMaxFileSize = 32u * 1024u * 1024u;
+
+// Raises when bytes are above the size limit, empty, a PDF, a ZIP archive or no XML at all.
+void refuseNonXmlInvoice(std::string_view bytes);
+
+// Raises the refusal of a document type declaration.
+[[noreturn]] void failDoctype();
+
+// Raises the refusal of XML that is not well-formed, naming the reader's line and column.
+[[noreturn]] void failNotWellFormed(const QXmlStreamReader& xml);
+
+// The message of a file above the size limit (name empty: "Die Datei").
+[[nodiscard]] std::string oversizeMessage(const std::string& name, std::uintmax_t size);
+
+// Fills the embedded content of an attachment from base64 text (broken into lines or not); content that is no
+// valid base64 marks the attachment damaged and leaves its data empty.
+void decodeEmbedded(InvoiceAttachment& attachment, const QString& base64);
