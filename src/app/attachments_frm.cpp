@@ -41,6 +41,8 @@
 #include "common/user_mode_ini.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
+#include "sending/invoice_output.h"
+#include "session/format_choice.h"
 #include "session/link_anchors.h"
 #include "session/order_session.h"
 #include "ui/desktop_seams.h"
@@ -290,8 +292,14 @@ void TAttachmentsFrm::buildBottomBar(QVBoxLayout* layout)
     m_generate->setMinimumHeight(31);
     rightRow->addWidget(m_mail);
     rightRow->addWidget(m_generate, 1);
-    grid->addWidget(right, 0, 1);
-    grid->addWidget(new QSizeGrip(bar), 0, 2, Qt::AlignBottom | Qt::AlignRight);
+    // The format of the invoice file, beside the main button.
+    m_format = new QComboBox(bar);
+    m_format->setObjectName(QStringLiteral("CBFormat"));
+    for (const InvoiceFormat format : kInvoiceFormats)
+        m_format->addItem(QString::fromUtf8(invoiceFormatCaption(format)), static_cast<int>(format));
+    grid->addWidget(m_format, 0, 1);
+    grid->addWidget(right, 0, 2);
+    grid->addWidget(new QSizeGrip(bar), 0, 3, Qt::AlignBottom | Qt::AlignRight);
     grid->setColumnStretch(0, 1);
     layout->addWidget(bar);
 }
@@ -314,6 +322,7 @@ void TAttachmentsFrm::wireControls()
         m_generate->setText(ticked ? QStringLiteral("XRechnung senden") : QStringLiteral("XRechnung erzeugen"));
     });
     connect(m_generate, &QPushButton::clicked, this, &TAttachmentsFrm::generate);
+    connect(m_format, &QComboBox::currentIndexChanged, this, &TAttachmentsFrm::applyFormat);
     QComboBox* taxExemption = m_invoicePage->taxExemption;
     connect(taxExemption, &QComboBox::currentTextChanged, this, [this, taxExemption](const QString& text) {
         taxExemption->setToolTip(text);
@@ -405,6 +414,13 @@ void TAttachmentsFrm::load()
     showOrderLabels();
     m_autoFields->createMenu();
     setFormValues(m_session.form());
+    {
+        const InvoiceFormat kept =
+            loadFormatChoice(formatChoiceFile(m_session.databaseFolder()), formatChoiceBuyer(m_session.order()));
+        const QSignalBlocker blocker(m_format);
+        m_format->setCurrentIndex(m_format->findData(static_cast<int>(kept)));
+    }
+    applyFormat();
     // A listed file that vanished is reported, but the order still opens: the next generate drops its name.
     m_attachmentList->refreshHeaderShowingErrors();
     bringToFront();
@@ -590,12 +606,26 @@ void TAttachmentsFrm::refreshPreview()
     m_shownPreviewFile = fileName;
 }
 
+void TAttachmentsFrm::applyFormat()
+{
+    const auto format = static_cast<InvoiceFormat>(m_format->currentData().toInt());
+    m_session.setInvoiceOutput(invoiceOutputFor(format));
+    if (!m_session.isLoaded()) {
+        m_previewPage->outputLine->clear();
+        return;
+    }
+    m_previewPage->outputLine->setText(QStringLiteral("Erzeugt wird: ") + pathText(m_session.invoiceFile().filename()) +
+                                       QStringLiteral(" (") + QString::fromUtf8(invoiceFormatCaption(format)) +
+                                       QStringLiteral(")"));
+    if (m_pages->currentIndex() == 2)
+        refreshPreview();
+}
+
 // The user paused after a change: the page of the invoice the window would write now is set up on a thread of
 // its own, ready for a click on "Vorschau". Nothing is shown or written.
 void TAttachmentsFrm::preparePreviewAhead()
 {
-    if (!m_session.isLoaded() || m_state == EditState::Loading || m_pages->currentIndex() == 2 ||
-        fieldOutsideCp1252())
+    if (!m_session.isLoaded() || m_state == EditState::Loading || m_pages->currentIndex() == 2 || fieldOutsideCp1252())
         return;
     storeFormValues(m_session.form());
     std::string text;
@@ -711,6 +741,13 @@ bool TAttachmentsFrm::generate()
         }
         ShowHtmlMessage(qStringFromCp1252(outcome.message), true);
         return false;
+    }
+    // The buyer's next order starts with the format of this file.
+    try {
+        saveFormatChoice(formatChoiceFile(m_session.databaseFolder()), formatChoiceBuyer(m_session.order()),
+                         static_cast<InvoiceFormat>(m_format->currentData().toInt()));
+    } catch (const std::exception& error) {
+        ShowHtmlMessage(qStringFromCp1252(error.what()), true);
     }
     std::optional<std::filesystem::path> mailSettings;
     if (m_session.form().mail) {

@@ -19,6 +19,7 @@ class PreviewPage;
 class OrderSession;
 enum class ReloadOutcome;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -105,6 +106,8 @@ private:
     void showAbout();
     void showPage(int index);
     void refreshPreview();
+    // The session writes the format of the combo box; the page "Vorschau" names the file.
+    void applyFormat();
     void preparePreviewAhead();
     [[nodiscard]] std::optional<std::pair<int, QString>> fieldOutsideCp1252() const;
     void showPreviewRefusal(const QString& message, int slot);
@@ -138,6 +141,7 @@ private:
     QLabel* m_errorLabel;
     QWidget* m_errorHolder; // the error label's place, shared with the file label
     QCheckBox* m_mail;
+    QComboBox* m_format; // the format of the invoice file, kept per buyer
     QPushButton* m_generate;
     TAttachmentList* m_attachmentList;
     HelpBubble* m_helpBubble;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -66,6 +67,9 @@ PreviewPage::PreviewPage(QWidget* parent) : QWidget(parent)
     refusal->setWordWrap(true);
     refusal->hide();
     bar->addWidget(refusal, 1);
+    outputLine = new QLabel(this);
+    outputLine->setObjectName(QStringLiteral("LPreviewOutput"));
+    bar->addWidget(outputLine);
     bar->addStretch();
     savePdfButton = new QPushButton(QStringLiteral("Als PDF speichern …"), this);
     savePdfButton->setObjectName(QStringLiteral("FPreviewPdf"));

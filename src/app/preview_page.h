@@ -7,6 +7,7 @@
 
 class HtmlLabel;
 struct PreparedPreview;
+class QLabel;
 class QPushButton;
 class QTextBrowser;
 
@@ -38,6 +39,7 @@ public:
     static void setPdfFileChooser(PdfFileChooser chooser);
 
     HtmlLabel* refusal;    // the writer's message and the link "Zum Feld"
+    QLabel* outputLine;    // which file, in which format, generate writes
     QTextBrowser* browser; // the preview page
     QPushButton* savePdfButton;
 

@@ -29,6 +29,7 @@ class TestSendMail : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void tickedEmailDeliversTheXRechnung_data();
     void tickedEmailDeliversTheXRechnung();
     void mailNotTakenKeepsTheEditorOpen();
 };
@@ -43,8 +44,21 @@ std::string fileText(const fs::path& path)
 
 } // namespace
 
+// The file of the format chosen beside the main button is the one that goes out.
+void TestSendMail::tickedEmailDeliversTheXRechnung_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("marker"); // a text only a file of the format holds
+    QTest::newRow("UBL") << "XRechnung (UBL)"
+                         << "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
+    QTest::newRow("CII") << "XRechnung (CII)"
+                         << "CrossIndustryInvoice";
+}
+
 void TestSendMail::tickedEmailDeliversTheXRechnung()
 {
+    QFETCH(QString, format);
+    QFETCH(QString, marker);
     const ScopedWaits waits;
     registerWindowFont();
     PrivateTempFolder temp;
@@ -55,6 +69,9 @@ void TestSendMail::tickedEmailDeliversTheXRechnung()
     QVERIFY(editor.showLoaded());
     TAttachmentsFrm& window = editor.window;
     OrderSession& session = editor.session;
+    auto* formats = window.findChild<QComboBox*>("CBFormat");
+    formats->setCurrentIndex(formats->findText(format));
+    QCOMPARE(formats->currentText(), format);
     window.findChild<QCheckBox*>("CBEmail")->click();
 
     // The user picks the account, types the recipient with a name and sends.
@@ -102,6 +119,7 @@ void TestSendMail::tickedEmailDeliversTheXRechnung()
     QCOMPARE(lines[1], std::string("From: Vertrieb <vertrieb@muster.example>"));
     QVERIFY2(lines[2].starts_with("Subject: 04011000-1234512345-06 XRechnung "), lines[2].c_str());
     QCOMPARE(lines[4], "Attachment: " + cp1252FromPath(session.invoiceFile().filename()) + " application/xml True");
+    QVERIFY(fileText(session.invoiceFile()).find(marker.toStdString()) != std::string::npos);
 
     const KitRun run = runConformanceKit({session.invoiceFile()}, temp.path() / "report.txt");
     QSKIP_WITHOUT_CONFORMANCE_KIT(run);
