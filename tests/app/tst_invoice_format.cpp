@@ -61,6 +61,9 @@ void TestInvoiceFormat::theChoiceIsKeptForTheBuyerAndWrittenInCii()
     const QString file = QString::fromStdU16String(invoice.u16string());
     QCOMPARE(first.clipboard.content->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
     QCOMPARE(first.shell.shownFiles, QStringList{file});
+    // One order session at a time.
+    first.window.reset();
+    first.session.reset();
     {
         // Another order of the same address record starts with CII; another buyer with XRechnung (UBL).
         EditorFixture second("order-1004.json");
@@ -90,6 +93,8 @@ void TestInvoiceFormat::xrechnungUblIsTheFileOfBefore()
     EditorFixture f;
     std::string before;
     fs::path beforeName;
+    f.window.reset();
+    f.session.reset();
     {
         // The session as it was before there was a choice: no output set.
         OrderSession plain;
@@ -99,6 +104,9 @@ void TestInvoiceFormat::xrechnungUblIsTheFileOfBefore()
         before = fileText(f.m_temp.path() / "before.xml");
         beforeName = plain.invoiceFile().filename();
     }
+    f.session = std::make_unique<OrderSession>();
+    f.window = std::make_unique<TAttachmentsFrm>(
+        *f.session, [&f](OrderSession& s) { s.loadFromFiles(f.database.string(), f.orderFile); });
     QVERIFY(f.showLoaded());
     choose(f, "ZUGFeRD-PDF");
     choose(f, "XRechnung (UBL)");
