@@ -220,7 +220,8 @@ public:
 private:
     qreal lineHeight(const QFont& font) const { return QFontMetricsF(font, &m_device).lineSpacing(); }
 
-    qreal textHeight(const QFont& font, qreal width, const QString& text) const
+    // The height of a text broken into lines of width (at word boundaries; with wrap, anywhere as well).
+    qreal textHeight(const QFont& font, qreal width, const QString& text, int wrap = Qt::TextWordWrap) const
     {
         if (text.isEmpty())
             return 0.0;
@@ -228,7 +229,7 @@ private:
         // Most texts of an invoice fit on one line: measured without the line breaking, which costs more.
         if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
             return metrics.lineSpacing();
-        return metrics.boundingRect(QRectF(0, 0, width, 1e9), Qt::TextWordWrap, text).height();
+        return metrics.boundingRect(QRectF(0, 0, width, 1e9), wrap, text).height();
     }
 
     // A text broken into pieces no taller than kLongestPiece, each starting at the beginning of a line, so that a
@@ -304,7 +305,10 @@ private:
             std::vector<QString> details = pieces(m_small, nameWidth - indent, qs(positionDetails(line, currency)));
             const QString firstDetails = details.empty() ? QString() : details.front();
             const qreal detailsHeight = textHeight(m_small, nameWidth - indent, firstDetails);
-            const qreal rowHeight = nameHeight + detailsHeight + 2 * mm(kCellPadding);
+            // A position's number is short as a rule; a long one breaks anywhere within its column.
+            const qreal numberHeight = textHeight(m_body, mm(kColumns[0].width - 2 * kCellPadding) - indent,
+                                                  qs(line.id), Qt::TextWrapAnywhere);
+            const qreal rowHeight = std::max(nameHeight + detailsHeight, numberHeight) + 2 * mm(kCellPadding);
             std::array<QString, 7> cells{qs(line.id),
                                          name,
                                          qs(germanNumber(line.quantity, 0)),
@@ -314,18 +318,17 @@ private:
                                          qs(percentText(line.taxPercent))};
             flow.add(
                 rowHeight,
-                [this, cells, indent, nameHeight, detailsHeight, firstDetails, rowHeight](QPainter& painter,
-                                                                                          qreal top) {
+                [this, cells, indent, nameHeight, numberHeight, detailsHeight, firstDetails,
+                 rowHeight](QPainter& painter, qreal top) {
                     painter.setPen(kText);
                     painter.setFont(m_body);
                     for (std::size_t c = 0; c < kColumns.size(); ++c) {
                         const qreal left = mm(columnLeft(c) + kCellPadding) + (c <= 1 ? indent : 0.0);
                         const qreal width = mm(kColumns[c].width - 2 * kCellPadding) - (c <= 1 ? indent : 0.0);
-                        const QRectF cell(left, top + mm(kCellPadding), width,
-                                          c == 1 ? nameHeight : lineHeight(m_body));
-                        painter.drawText(cell,
-                                         (kColumns[c].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
-                                             (c == 1 ? Qt::TextWordWrap : 0),
+                        const qreal height = c == 0 ? numberHeight : c == 1 ? nameHeight : lineHeight(m_body);
+                        const int wrap = c == 0 ? Qt::TextWrapAnywhere : c == 1 ? Qt::TextWordWrap : 0;
+                        painter.drawText(QRectF(left, top + mm(kCellPadding), width, height),
+                                         (kColumns[c].number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | wrap,
                                          cells[c]);
                     }
                     if (!firstDetails.isEmpty()) {

@@ -119,6 +119,31 @@ TEST_F(InvoicePrintoutTest, descriptionLongerThanAPageContinues)
     }
 }
 
+// A long position number breaks within its column instead of running into the name beside it.
+TEST_F(InvoicePrintoutTest, longPositionNumberStaysInItsColumn)
+{
+    Invoice invoice = readPreviewText(ublfactory::invoice(2));
+    invoice.lines[0].id = "Zeitschriftenabonnement";
+    const fs::path pdf = write(invoice, "rechnung-pos.pdf");
+    int status = 0;
+    const std::string words = runTool("pdftotext -bbox " + shellQuoted(pdf) + " -", status);
+    ASSERT_EQ(status, 0);
+    // The name column begins 36 mm from the page's left edge: 102 points.
+    const std::regex word(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    std::string number;
+    for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it) {
+        const double left = std::stod((*it)[1].str());
+        const double right = std::stod((*it)[2].str());
+        const std::string text = (*it)[3].str();
+        if (left < 100.0 && !text.empty() && invoice.lines[0].id.find(text) != std::string::npos) {
+            EXPECT_LE(right, 102.0) << text;
+            number += text;
+        }
+    }
+    EXPECT_EQ(number, invoice.lines[0].id);
+}
+
 // Every font the pages use is embedded.
 TEST_F(InvoicePrintoutTest, fontsEmbedded)
 {
