@@ -128,6 +128,11 @@ if [ -n "$QPDF" ]; then
 else
     configure+=(-DXR_BUILD_HYBRID_PDF=OFF)
 fi
+# A compiler cache, where the machine has one, spares rebuilding what an earlier run built.
+if command -v ccache >/dev/null 2>&1; then
+    configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+fi
 # Configures FOLDER with the arguments above and ARGS; a folder configured the other way is configured afresh.
 configure_in() {
     local folder="$1"
