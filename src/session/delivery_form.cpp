@@ -4,9 +4,9 @@
 
 #include "model/json_value.h"
 #include "model/kmjson_object.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 #include "session/link_anchors.h"
-#include "writer/code_tables.h"
-#include "writer/text_rules.h"
 
 namespace {
 

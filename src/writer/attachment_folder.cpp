@@ -10,7 +10,7 @@
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 #include "common/text_lines.h"
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 

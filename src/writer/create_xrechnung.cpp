@@ -6,16 +6,16 @@
 #include "common/error.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/check_table.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
-#include "writer/check_table.h"
-#include "writer/code_tables.h"
 #include "writer/header_block.h"
 #include "writer/invoice_lines.h"
 #include "writer/invoice_number.h"
 #include "writer/parties_block.h"
 #include "writer/tax_totals.h"
-#include "writer/text_rules.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "common/error.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
-#include "writer/check_table.h"
-#include "writer/field_validators.h"
+#include "rules/check_table.h"
+#include "rules/field_validators.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/rtf_text.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 

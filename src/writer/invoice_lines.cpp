@@ -10,10 +10,10 @@
 #include "common/encoding.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 #include "writer/decimal_value.h"
 #include "writer/long_text.h"
-#include "writer/text_rules.h"
 
 namespace {
 

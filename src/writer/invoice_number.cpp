@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "rules/text_rules.h"
 #include "writer/per_order_state.h"
-#include "writer/text_rules.h"
 
 std::string& InvoiceNumberPrefixLength()
 {

@@ -4,12 +4,12 @@
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
-#include "writer/check_table.h"
-#include "writer/code_tables.h"
-#include "writer/field_validators.h"
+#include "rules/check_table.h"
+#include "rules/code_tables.h"
+#include "rules/field_validators.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/header_block.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "common/encoding.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/invoice_lines.h"
 #include "writer/per_order_state.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 

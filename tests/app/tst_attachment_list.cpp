@@ -14,10 +14,10 @@
 #include "common/folder_end.h"
 #include "common/user_mode_ini.h"
 #include "editor_fixture.h"
+#include "rules/xml_exception.h"
 #include "support/qt_screenshot.h"
 #include "ui/html_label.h"
 #include "ui/open_files_dialog.h"
-#include "writer/xml_exception.h"
 
 namespace fs = std::filesystem;
 

@@ -21,8 +21,8 @@
 #include "common/temp_folder.h"
 #include "editor_fixture.h"
 #include "preview/preview_reader.h"
+#include "rules/slot_numbers.h"
 #include "ui/html_label.h"
-#include "writer/slot_numbers.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
 
 #include <cmath>
 
 #include "common/encoding.h"
 #include "model/json_value.h"
 #include "model/kmjson_object.h"
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "writer/check_table.h"
+#include "rules/check_table.h"
 
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#include "writer/field_validators.h"
-#include "writer/per_order_state.h"
-#include "writer/xml_exception.h"
+#include "rules/field_validators.h"
+#include "rules/xml_exception.h"
 
 namespace {
 
@@ -35,7 +34,8 @@ private:
 
 TXMLExceptionCheckTable& XMLExceptionChecks()
 {
-    return perOrderState().checks;
+    static TXMLExceptionCheckTable table = standardXMLExceptionChecks();
+    return table;
 }
 
 void resetXMLExceptionChecks()

@@ -1,4 +1,4 @@
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "writer/field_validators.h"
+#include "rules/field_validators.h"
 
 #include <utility>
 #include <vector>
@@ -8,8 +8,8 @@
 #include "common/local_clock.h"
 #include "common/text_scan.h"
 #include "model/settings.h"
-#include "writer/code_tables.h"
-#include "writer/text_rules.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "writer/slot_numbers.h"
+#include "rules/slot_numbers.h"
 
 // A field check: decides whether the raw value is accepted and writes the value to use into cleaned.
 // It may raise an exception derived from std::exception; CheckField then reports a rejection.
