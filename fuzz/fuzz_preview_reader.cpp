@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input = fuzzsupport::asText(data, size);
-    PreviewInvoice invoice;
+    Invoice invoice;
     try {
         invoice = readPreviewText(input);
     } catch (const EKMError& error) {

@@ -85,6 +85,27 @@ else
     echo "** the Qt SDK for mingw is missing ($SDK): building the core only, without the editor"
 fi
 
+# --- qpdf for mingw (static), unpacked once into the build folder (again when the archive changes)
+QPDF_SDK="${XR_QPDF_MINGW_SDK:-../shared/qpdf-mingw/qpdf-mingw-11.3.0-x86_64-w64-mingw32.tar.xz}"
+QPDF_SHA256="d34ead6ae2ec9428de1fba13a6dec68cde06f97181161e16a1e2fb2e47694dd2"
+QPDF=""
+if [ -f "$QPDF_SDK" ]; then
+    QPDF="$BUILD/qpdf-mingw"
+    stamp="$(stat -c '%s %Y' "$QPDF_SDK") $QPDF_SHA256"
+    if [ "$(cat "$QPDF/.unpacked" 2>/dev/null)" != "$stamp" ]; then
+        stage "unpacking qpdf for mingw"
+        echo "$QPDF_SHA256  $QPDF_SDK" | sha256sum -c --quiet - || { echo "qpdf for mingw $QPDF_SDK is damaged"; exit 1; }
+        rm -rf "$QPDF"
+        timeout 300 tar -xJf "$QPDF_SDK" -C "$BUILD"
+        echo "$stamp" >"$QPDF/.unpacked"
+    fi
+elif [ "${CI:-}" = true ]; then
+    echo "qpdf for mingw is missing: $QPDF_SDK (XR_QPDF_MINGW_SDK)"
+    exit 1
+else
+    echo "** qpdf for mingw is missing ($QPDF_SDK): building without hybrid PDFs"
+fi
+
 # --- configure and build (the core libraries, xrechnung-cli, the GoogleTest programs; with Qt the editor and its
 # QTest suites). A folder configured the other way (with or without Qt) is configured afresh.
 stage "configuring"
@@ -103,6 +124,11 @@ fi
 if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$wanted" "$BUILD/CMakeCache.txt" &&
     ! grep -qxF "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$wanted" "$BUILD/CMakeCache.txt"; then
     rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+fi
+if [ -n "$QPDF" ]; then
+    configure+=(-Dqpdf_DIR="$QPDF/lib/cmake/qpdf" -DXR_BUILD_HYBRID_PDF=ON)
+else
+    configure+=(-DXR_BUILD_HYBRID_PDF=OFF)
 fi
 timeout 300 cmake "${configure[@]}" >/dev/null
 stage "building"

@@ -97,7 +97,7 @@ PreviewPage::PreviewPage(QWidget* parent) : QWidget(parent)
     });
 }
 
-void PreviewPage::showInvoice(PreviewInvoice invoice, const QString& fileName)
+void PreviewPage::showInvoice(Invoice invoice, const QString& fileName)
 {
     PreparedPreview prepared;
     prepared.page = previewDocument(invoice, browser->font());
@@ -127,7 +127,7 @@ void PreviewPage::showPrepared(PreparedPreview prepared, const QString& fileName
 
 void PreviewPage::showRefusal(const QString& message, int slot)
 {
-    m_invoice = PreviewInvoice{};
+    m_invoice = Invoice{};
     m_slot = slot;
     QString markup = QStringLiteral("<FONT color=\"#FF0000\">") + message.toHtmlEscaped() + QStringLiteral("</FONT>");
     if (slot >= 0)
@@ -171,7 +171,7 @@ bool PreviewPage::openAttachment(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_invoice.attachments.size())
         return false;
-    const PreviewAttachment& attachment = m_invoice.attachments[static_cast<std::size_t>(index)];
+    const InvoiceAttachment& attachment = m_invoice.attachments[static_cast<std::size_t>(index)];
     if (!attachment.embedded || attachment.damaged)
         return false;
     try {

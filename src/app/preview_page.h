@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "preview/preview_model.h"
+#include "invoice/invoice_model.h"
 
 class HtmlLabel;
 struct PreparedPreview;
@@ -24,7 +24,7 @@ public:
     explicit PreviewPage(QWidget* parent = nullptr);
 
     // Shows an invoice read from the writer's text; fileName is the invoice file's name (for the PDF footer).
-    void showInvoice(PreviewInvoice invoice, const QString& fileName);
+    void showInvoice(Invoice invoice, const QString& fileName);
     // Shows an invoice whose page was set up beforehand (see PreviewPreparation).
     void showPrepared(PreparedPreview prepared, const QString& fileName);
     // Shows the writer's refusal; a field slot >= 0 gets a link that asks for the field.
@@ -46,7 +46,7 @@ Q_SIGNALS:
     void fieldRequested(int slot);
 
 private:
-    PreviewInvoice m_invoice;
+    Invoice m_invoice;
     QString m_fileName;
     int m_slot = -1;
 };

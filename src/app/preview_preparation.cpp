@@ -8,7 +8,7 @@
 #include "preview/preview_html.h"
 #include "preview/preview_reader.h"
 
-std::unique_ptr<QTextDocument> previewDocument(const PreviewInvoice& invoice, const QFont& font)
+std::unique_ptr<QTextDocument> previewDocument(const Invoice& invoice, const QFont& font)
 {
     auto document = std::make_unique<QTextDocument>();
     // Laid out by the window that shows it, at its width: reading the page lays out nothing.
@@ -84,7 +84,8 @@ void PreviewPreparation::start(std::string invoiceText, const QFont& font)
         if (result->page)
             result->page->moveToThread(home);
         // Dropped unseen when this object is gone by then: its destructor waits for the thread instead.
-        QMetaObject::invokeMethod(this, [this, generation] { collect(generation); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation] { collect(generation); }, Qt::QueuedConnection);
     });
     m_thread->start(QThread::LowPriority);
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "preview/preview_model.h"
+#include "invoice/invoice_model.h"
 
 class QTextDocument;
 class QThread;
@@ -19,13 +19,13 @@ inline constexpr const char* kPreviewAttachmentLink = "anlage:";
 // of its own, set up but not laid out (the window lays out what it shows); or the reader's message.
 struct PreparedPreview
 {
-    PreviewInvoice invoice;
+    Invoice invoice;
     std::unique_ptr<QTextDocument> page;
     std::string error; // Windows-1252; empty when the text was read
 };
 
 // The page of an invoice as a document of its own, in this font, not laid out yet. Any thread may call it.
-std::unique_ptr<QTextDocument> previewDocument(const PreviewInvoice& invoice, const QFont& font);
+std::unique_ptr<QTextDocument> previewDocument(const Invoice& invoice, const QFont& font);
 
 // Reads the writer's text and sets up its page; a text the reader refuses gives its message. Any thread may
 // call it.

@@ -27,7 +27,7 @@ constexpr std::string_view kStyle =
     "td.party{width:50%;padding:0 6px 0 0}"
     "table.joined{margin:0}";
 
-std::string idText(const PreviewId& id)
+std::string idText(const InvoiceId& id)
 {
     if (id.value.empty() || id.scheme.empty())
         return id.value;
@@ -39,7 +39,7 @@ std::string percentText(const std::string& percent)
     return percent.empty() ? std::string() : germanNumber(percent, 0) + " %";
 }
 
-std::string periodText(const PreviewPeriod& period)
+std::string periodText(const InvoicePeriod& period)
 {
     if (period.start.empty() && period.end.empty())
         return {};
@@ -105,7 +105,7 @@ private:
     bool m_blockOpen = false;
 };
 
-void addressRows(Page& page, const PreviewAddress& address)
+void addressRows(Page& page, const InvoiceAddress& address)
 {
     page.row("Straße", address.street);
     page.row("Adresszusatz", address.additionalStreet);
@@ -116,12 +116,12 @@ void addressRows(Page& page, const PreviewAddress& address)
     page.row("Land", address.country);
 }
 
-void partyBlock(Page& page, const std::string& title, const PreviewParty& party)
+void partyBlock(Page& page, const std::string& title, const InvoiceParty& party)
 {
     page.beginBlock(title);
     page.row("Name", party.name);
     page.row("Handelsname", party.tradingName);
-    for (const PreviewId& id : party.identifiers)
+    for (const InvoiceId& id : party.identifiers)
         page.row("Kennung", idText(id));
     page.row("Elektronische Adresse", idText(party.endpoint));
     addressRows(page, party.address);
@@ -135,7 +135,7 @@ void partyBlock(Page& page, const std::string& title, const PreviewParty& party)
     page.endBlock();
 }
 
-void allowanceChargeRows(Page& page, const PreviewAllowanceCharge& entry, const std::string& currency)
+void allowanceChargeRows(Page& page, const InvoiceAllowanceCharge& entry, const std::string& currency)
 {
     page.row("Art", entry.charge ? "Zuschlag" : "Nachlass");
     page.row("Betrag", germanAmount(entry.amount, currency));
@@ -147,7 +147,7 @@ void allowanceChargeRows(Page& page, const PreviewAllowanceCharge& entry, const 
     page.row("Umsatzsteuersatz", percentText(entry.taxPercent));
 }
 
-std::string documentTitle(const PreviewInvoice& invoice)
+std::string documentTitle(const Invoice& invoice)
 {
     std::string title = invoice.creditNote ? "Gutschrift" : "Rechnung";
     if (!invoice.number.empty())
@@ -155,14 +155,14 @@ std::string documentTitle(const PreviewInvoice& invoice)
     return title;
 }
 
-std::string positionNumber(const PreviewLine& line)
+std::string positionNumber(const InvoiceLine& line)
 {
     return std::string(static_cast<std::size_t>(line.level) * 2, ' ') + (line.level > 0 ? "↳ " : "") + line.id;
 }
 
 // The positions table; its header row repeats on every page of the PDF. Split into tables of rowsPerTable rows
 // (0: one table), the columns have fixed widths, and only the last table keeps the space below.
-void positions(Page& page, const PreviewInvoice& inv, const std::string& cur, std::size_t rowsPerTable)
+void positions(Page& page, const Invoice& inv, const std::string& cur, std::size_t rowsPerTable)
 {
     constexpr std::string_view kTableAttributes = " width=\"100%\" cellspacing=\"1\" cellpadding=\"3\">";
     struct Column
@@ -171,10 +171,9 @@ void positions(Page& page, const PreviewInvoice& inv, const std::string& cur, st
         std::string_view width;
         bool number;
     };
-    constexpr Column kColumns[] = {{"Pos.", "7%", false},         {"Bezeichnung", "37%", false},
-                                   {"Menge", "10%", true},        {"Einheit", "12%", false},
-                                   {"Preis", "12%", true},        {"Nettobetrag", "14%", true},
-                                   {"USt.", "8%", true}};
+    constexpr Column kColumns[] = {
+        {"Pos.", "7%", false},  {"Bezeichnung", "37%", false}, {"Menge", "10%", true}, {"Einheit", "12%", false},
+        {"Preis", "12%", true}, {"Nettobetrag", "14%", true},  {"USt.", "8%", true}};
     const bool split = rowsPerTable > 0;
     // A cell's opening tag; with the column's width where a table is split.
     const auto open = [&](std::string_view tag, const Column& column, bool withWidth) {
@@ -204,7 +203,7 @@ void positions(Page& page, const PreviewInvoice& inv, const std::string& cur, st
     }
     page.raw("</tr></thead>\n");
     for (std::size_t i = 0; i < inv.lines.size(); ++i) {
-        const PreviewLine& line = inv.lines[i];
+        const InvoiceLine& line = inv.lines[i];
         // A table without the header row takes the column widths from its first row.
         const bool widths = split && i > 0 && i % rowsPerTable == 0;
         if (widths) {
@@ -212,12 +211,9 @@ void positions(Page& page, const PreviewInvoice& inv, const std::string& cur, st
             openTable(false, i + rowsPerTable >= inv.lines.size());
             page.raw("\n");
         }
-        const std::string texts[] = {positionNumber(line),
-                                     line.itemName,
-                                     germanNumber(line.quantity, 0),
-                                     unitText(line.unitCode),
-                                     germanAmount(line.price, cur),
-                                     germanAmount(line.netAmount, cur),
+        const std::string texts[] = {positionNumber(line),           line.itemName,
+                                     germanNumber(line.quantity, 0), unitText(line.unitCode),
+                                     germanAmount(line.price, cur),  germanAmount(line.netAmount, cur),
                                      percentText(line.taxPercent)};
         page.raw("<tr>");
         for (std::size_t c = 0; c < std::size(kColumns); ++c) {
@@ -230,7 +226,7 @@ void positions(Page& page, const PreviewInvoice& inv, const std::string& cur, st
     page.raw("</table>\n");
 }
 
-void overview(Page& page, const PreviewInvoice& inv, const std::string& cur, const PreviewHtmlOptions& options)
+void overview(Page& page, const Invoice& inv, const std::string& cur, const PreviewHtmlOptions& options)
 {
     page.heading("h2", "Übersicht");
     page.raw("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td class=\"party\">\n");
@@ -266,7 +262,7 @@ void overview(Page& page, const PreviewInvoice& inv, const std::string& cur, con
     page.endBlock();
 
     page.beginBlock("Rechnungsbeträge");
-    const PreviewTotals& t = inv.totals;
+    const InvoiceTotals& t = inv.totals;
     page.row("Summe aller Positionen (netto)", germanAmount(t.lineTotal, cur));
     page.row("Summe der Nachlässe", germanAmount(t.allowanceTotal, cur));
     page.row("Summe der Zuschläge", germanAmount(t.chargeTotal, cur));
@@ -338,7 +334,7 @@ void overview(Page& page, const PreviewInvoice& inv, const std::string& cur, con
     positions(page, inv, cur, options.positionRowsPerTable);
 }
 
-void details(Page& page, const PreviewInvoice& inv, const std::string& cur)
+void details(Page& page, const Invoice& inv, const std::string& cur)
 {
     page.heading("h2", "Details");
     for (const auto& line : inv.lines) {
@@ -388,7 +384,7 @@ void details(Page& page, const PreviewInvoice& inv, const std::string& cur)
     }
 }
 
-void additions(Page& page, const PreviewInvoice& inv)
+void additions(Page& page, const Invoice& inv)
 {
     page.heading("h2", "Zusätze");
     partyBlock(page, "Steuervertreter des Verkäufers", inv.taxRepresentative);
@@ -416,7 +412,7 @@ std::string sizeText(std::size_t bytes)
     return std::to_string(mbTenths / 10) + "," + std::to_string(mbTenths % 10) + " MB";
 }
 
-void attachments(Page& page, const PreviewInvoice& inv, const PreviewHtmlOptions& options)
+void attachments(Page& page, const Invoice& inv, const PreviewHtmlOptions& options)
 {
     page.heading("h2", "Anlagen");
     if (inv.attachments.empty()) {
@@ -488,7 +484,7 @@ std::string htmlEscape(const std::string& text)
     return out;
 }
 
-std::string previewHtml(const PreviewInvoice& invoice, const PreviewHtmlOptions& options)
+std::string previewHtml(const Invoice& invoice, const PreviewHtmlOptions& options)
 {
     std::string out;
     out.reserve(8192 + invoice.lines.size() * 2048);

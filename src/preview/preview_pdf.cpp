@@ -41,7 +41,7 @@ void repeatPositionsHeader(QTextDocument& document)
 
 } // namespace
 
-std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& options)
+std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);

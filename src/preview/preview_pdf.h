@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "preview/preview_model.h"
+#include "invoice/invoice_model.h"
 
 struct PreviewPdfOptions
 {
@@ -14,4 +14,4 @@ struct PreviewPdfOptions
 // it continues on, "Seite n von m" with the file name and the date in the footer, fonts embedded, text
 // selectable. Made with Qt Gui (QTextDocument and QPdfWriter): needs a QGuiApplication (the offscreen
 // platform serves). Raises EKMError when the PDF cannot be made.
-[[nodiscard]] std::string previewPdf(const PreviewInvoice& invoice, const PreviewPdfOptions& options);
+[[nodiscard]] std::string previewPdf(const Invoice& invoice, const PreviewPdfOptions& options);

@@ -47,27 +47,27 @@ public:
     {
     }
 
-    PreviewInvoice read();
+    Invoice read();
 
 private:
     void startElement();
     void endElement();
     void assignHeader(std::string_view path, std::string text, const Attributes& attributes);
-    void assignLine(PreviewLine& line, std::string_view path, std::string text, const Attributes& attributes);
-    void assignParty(PreviewParty& party, std::string_view path, std::string text, const Attributes& attributes);
-    static void assignAddress(PreviewAddress& address, std::string_view path, std::string text);
-    static void assignAllowanceCharge(PreviewAllowanceCharge& entry, std::string_view path, std::string text);
+    void assignLine(InvoiceLine& line, std::string_view path, std::string text, const Attributes& attributes);
+    void assignParty(InvoiceParty& party, std::string_view path, std::string text, const Attributes& attributes);
+    static void assignAddress(InvoiceAddress& address, std::string_view path, std::string text);
+    static void assignAllowanceCharge(InvoiceAllowanceCharge& entry, std::string_view path, std::string text);
     [[noreturn]] void failNotWellFormed();
     void finishDocumentReference();
 
     QXmlStreamReader m_xml;
-    PreviewInvoice m_invoice;
+    Invoice m_invoice;
     std::vector<std::string> m_path; // local names below the root element
     std::string m_joined;            // m_path joined with "/"
     QString m_text;                  // text of the innermost open element
     std::vector<Attributes> m_attributes;
     std::string m_pendingCompanyId; // PartyTaxScheme: the identifier comes before its scheme
-    PreviewAttachment m_document;   // the open AdditionalDocumentReference
+    InvoiceAttachment m_document;   // the open AdditionalDocumentReference
     std::string m_documentIdScheme;
     std::vector<std::size_t> m_openLines; // indices of the open line and its open sub-lines
     std::vector<bool> m_opensLine;        // per open element: it opened a line
@@ -88,7 +88,7 @@ bool isLineElement(std::string_view name)
     return name == "InvoiceLine" || name == "CreditNoteLine" || name == "SubInvoiceLine" || name == "SubCreditNoteLine";
 }
 
-PreviewInvoice UblReader::read()
+Invoice UblReader::read()
 {
     // The root element decides what the document is; a DTD is refused wherever it appears.
     while (!m_xml.atEnd()) {
@@ -194,7 +194,7 @@ void UblReader::startElement()
     } else if (path == "PaymentMeans") {
         m_invoice.paymentMeans.emplace_back();
     } else if (path == "AdditionalDocumentReference") {
-        m_document = PreviewAttachment{};
+        m_document = InvoiceAttachment{};
     } else if (path == "BillingReference/InvoiceDocumentReference") {
         m_invoice.precedingInvoices.emplace_back();
     } else if (path == "PrepaidPayment") {
@@ -202,7 +202,7 @@ void UblReader::startElement()
     } else if (!m_openLines.empty()) {
         std::string_view rest = linePath;
         if (takeLine(rest)) {
-            PreviewLine& line = m_invoice.lines[m_openLines.back()];
+            InvoiceLine& line = m_invoice.lines[m_openLines.back()];
             if (rest == "AllowanceCharge")
                 line.allowancesCharges.emplace_back();
             else if (rest == "Item/AdditionalItemProperty")
@@ -251,15 +251,15 @@ void UblReader::finishDocumentReference()
 {
     // The document type 130 names the invoiced object; every other reference is a supporting document.
     if (m_document.typeCode == "130")
-        m_invoice.invoicedObject = PreviewId{m_document.id, m_documentIdScheme};
+        m_invoice.invoicedObject = InvoiceId{m_document.id, m_documentIdScheme};
     else
         m_invoice.attachments.push_back(std::move(m_document));
-    m_document = PreviewAttachment{};
+    m_document = InvoiceAttachment{};
 }
 
 void UblReader::assignHeader(std::string_view path, std::string text, const Attributes& attributes)
 {
-    PreviewInvoice& inv = m_invoice;
+    Invoice& inv = m_invoice;
     std::string_view rest = path;
     if (path == "CustomizationID")
         inv.customizationId = std::move(text);
@@ -330,13 +330,13 @@ void UblReader::assignHeader(std::string_view path, std::string text, const Attr
         if (rest == "ActualDeliveryDate")
             inv.delivery.date = std::move(text);
         else if (rest == "DeliveryLocation/ID")
-            inv.delivery.locationId = PreviewId{std::move(text), attributes.scheme};
+            inv.delivery.locationId = InvoiceId{std::move(text), attributes.scheme};
         else if (take(rest, "DeliveryLocation") && take(rest, "Address"))
             assignAddress(inv.delivery.address, rest, std::move(text));
         else if (rest == "DeliveryParty/PartyName/Name")
             inv.delivery.recipientName = std::move(text);
     } else if (take(rest, "PaymentMeans") && !inv.paymentMeans.empty()) {
-        PreviewPaymentMeans& means = inv.paymentMeans.back();
+        InvoicePaymentMeans& means = inv.paymentMeans.back();
         if (rest == "PaymentMeansCode") {
             means.code = std::move(text);
             means.codeName = attributes.name;
@@ -357,7 +357,7 @@ void UblReader::assignHeader(std::string_view path, std::string text, const Attr
         else if (rest == "PaymentMandate/PayerFinancialAccount/ID")
             means.debitedAccount = std::move(text);
     } else if (take(rest, "PrepaidPayment") && !inv.prepaidPayments.empty()) {
-        PreviewPrepaidPayment& payment = inv.prepaidPayments.back();
+        InvoicePrepaidPayment& payment = inv.prepaidPayments.back();
         if (rest == "ID")
             payment.id = std::move(text);
         else if (rest == "PaidAmount")
@@ -376,7 +376,7 @@ void UblReader::assignHeader(std::string_view path, std::string text, const Attr
             else
                 inv.totals.taxTotal = std::move(text);
         } else if (take(rest, "TaxSubtotal") && !inv.taxSubtotals.empty()) {
-            PreviewTaxSubtotal& subtotal = inv.taxSubtotals.back();
+            InvoiceTaxSubtotal& subtotal = inv.taxSubtotals.back();
             if (rest == "TaxableAmount")
                 subtotal.taxableAmount = std::move(text);
             else if (rest == "TaxAmount")
@@ -391,7 +391,7 @@ void UblReader::assignHeader(std::string_view path, std::string text, const Attr
                 subtotal.exemptionReason = std::move(text);
         }
     } else if (take(rest, "LegalMonetaryTotal")) {
-        PreviewTotals& totals = inv.totals;
+        InvoiceTotals& totals = inv.totals;
         if (rest == "LineExtensionAmount")
             totals.lineTotal = std::move(text);
         else if (rest == "TaxExclusiveAmount")
@@ -411,7 +411,7 @@ void UblReader::assignHeader(std::string_view path, std::string text, const Attr
     }
 }
 
-void UblReader::assignLine(PreviewLine& line, std::string_view path, std::string text, const Attributes& attributes)
+void UblReader::assignLine(InvoiceLine& line, std::string_view path, std::string text, const Attributes& attributes)
 {
     std::string_view rest = path;
     if (path == "ID")
@@ -432,7 +432,7 @@ void UblReader::assignLine(PreviewLine& line, std::string_view path, std::string
     else if (path == "OrderLineReference/LineID")
         line.orderLineReference = std::move(text);
     else if (path == "DocumentReference/ID")
-        line.objectId = PreviewId{std::move(text), attributes.scheme};
+        line.objectId = InvoiceId{std::move(text), attributes.scheme};
     else if (take(rest, "AllowanceCharge") && !line.allowancesCharges.empty())
         assignAllowanceCharge(line.allowancesCharges.back(), rest, std::move(text));
     else if (take(rest, "Item")) {
@@ -445,11 +445,11 @@ void UblReader::assignLine(PreviewLine& line, std::string_view path, std::string
         else if (rest == "BuyersItemIdentification/ID")
             line.buyerItemId = std::move(text);
         else if (rest == "StandardItemIdentification/ID")
-            line.standardItemId = PreviewId{std::move(text), attributes.scheme};
+            line.standardItemId = InvoiceId{std::move(text), attributes.scheme};
         else if (rest == "OriginCountry/IdentificationCode")
             line.originCountry = std::move(text);
         else if (rest == "CommodityClassification/ItemClassificationCode")
-            line.classifications.push_back(PreviewId{std::move(text), attributes.scheme});
+            line.classifications.push_back(InvoiceId{std::move(text), attributes.scheme});
         else if (rest == "ClassifiedTaxCategory/ID")
             line.taxCategory = std::move(text);
         else if (rest == "ClassifiedTaxCategory/Percent")
@@ -471,13 +471,13 @@ void UblReader::assignLine(PreviewLine& line, std::string_view path, std::string
     }
 }
 
-void UblReader::assignParty(PreviewParty& party, std::string_view path, std::string text, const Attributes& attributes)
+void UblReader::assignParty(InvoiceParty& party, std::string_view path, std::string text, const Attributes& attributes)
 {
     std::string_view rest = path;
     if (path == "EndpointID")
-        party.endpoint = PreviewId{std::move(text), attributes.scheme};
+        party.endpoint = InvoiceId{std::move(text), attributes.scheme};
     else if (path == "PartyIdentification/ID")
-        party.identifiers.push_back(PreviewId{std::move(text), attributes.scheme});
+        party.identifiers.push_back(InvoiceId{std::move(text), attributes.scheme});
     else if (path == "PartyName/Name")
         party.tradingName = std::move(text);
     else if (take(rest, "PostalAddress"))
@@ -493,7 +493,7 @@ void UblReader::assignParty(PreviewParty& party, std::string_view path, std::str
     } else if (path == "PartyLegalEntity/RegistrationName")
         party.name = std::move(text);
     else if (path == "PartyLegalEntity/CompanyID")
-        party.legalId = PreviewId{std::move(text), attributes.scheme};
+        party.legalId = InvoiceId{std::move(text), attributes.scheme};
     else if (path == "PartyLegalEntity/CompanyLegalForm")
         party.legalForm = std::move(text);
     else if (path == "Contact/Name")
@@ -504,7 +504,7 @@ void UblReader::assignParty(PreviewParty& party, std::string_view path, std::str
         party.email = std::move(text);
 }
 
-void UblReader::assignAddress(PreviewAddress& address, std::string_view path, std::string text)
+void UblReader::assignAddress(InvoiceAddress& address, std::string_view path, std::string text)
 {
     if (path == "StreetName")
         address.street = std::move(text);
@@ -522,7 +522,7 @@ void UblReader::assignAddress(PreviewAddress& address, std::string_view path, st
         address.country = std::move(text);
 }
 
-void UblReader::assignAllowanceCharge(PreviewAllowanceCharge& entry, std::string_view path, std::string text)
+void UblReader::assignAllowanceCharge(InvoiceAllowanceCharge& entry, std::string_view path, std::string text)
 {
     if (path == "ChargeIndicator")
         entry.charge = text == "true";
@@ -564,7 +564,7 @@ void refuseNonXml(std::string_view bytes)
 
 } // namespace
 
-PreviewInvoice readPreviewText(std::string_view xml)
+Invoice readPreviewText(std::string_view xml)
 {
     if (xml.size() > kPreviewMaxFileSize)
         throw EKMError("Die Datei ist mit " + std::to_string(xml.size() / (1024 * 1024)) +
@@ -576,7 +576,7 @@ PreviewInvoice readPreviewText(std::string_view xml)
     return reader.read();
 }
 
-PreviewInvoice readPreviewFile(const std::filesystem::path& file)
+Invoice readPreviewFile(const std::filesystem::path& file)
 {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);

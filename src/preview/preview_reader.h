@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "preview/preview_model.h"
+#include "invoice/invoice_model.h"
 
 // Reads an XRechnung in the UBL syntax (an Invoice or a CreditNote of UBL 2.1) into the preview model, with
 // Qt's stream reader. A document type declaration is refused before anything of it is used, so neither
@@ -16,5 +16,5 @@
 // public buyers accept is far smaller; the limit leaves room for embedded attachments.
 inline constexpr std::uintmax_t kPreviewMaxFileSize = 32u * 1024u * 1024u;
 
-[[nodiscard]] PreviewInvoice readPreviewFile(const std::filesystem::path& file);
-[[nodiscard]] PreviewInvoice readPreviewText(std::string_view xml);
+[[nodiscard]] Invoice readPreviewFile(const std::filesystem::path& file);
+[[nodiscard]] Invoice readPreviewText(std::string_view xml);

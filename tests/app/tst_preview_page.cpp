@@ -213,14 +213,14 @@ void TestPreviewPage::attachmentOpensFromTheTemporaryFolder()
 void TestPreviewPage::damagedAttachmentHasNoLink()
 {
     EditorFixture f;
-    PreviewInvoice invoice;
+    Invoice invoice;
     invoice.number = "1";
-    PreviewAttachment damaged;
+    InvoiceAttachment damaged;
     damaged.embedded = true;
     damaged.damaged = true;
     damaged.fileName = "../../etwas.pdf";
     invoice.attachments.push_back(damaged);
-    PreviewAttachment sneaky;
+    InvoiceAttachment sneaky;
     sneaky.embedded = true;
     sneaky.fileName = "../../ausserhalb.txt";
     sneaky.data = "x";

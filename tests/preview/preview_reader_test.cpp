@@ -145,14 +145,14 @@ class SampleTest : public testing::TestWithParam<fs::path>
 TEST_P(SampleTest, everyValueOfTheSampleIsOnThePage)
 {
     const std::string xml = readFile(GetParam());
-    const PreviewInvoice invoice = readPreviewText(xml);
+    const Invoice invoice = readPreviewText(xml);
     const std::string html = previewHtml(invoice);
     expectEveryValueOnPage(xml, html);
 }
 
 TEST_P(SampleTest, keyValuesAreReadAndShownInTheGermanForm)
 {
-    const PreviewInvoice invoice = readPreviewFile(GetParam());
+    const Invoice invoice = readPreviewFile(GetParam());
     const std::string html = previewHtml(invoice);
     ASSERT_FALSE(invoice.number.empty());
     EXPECT_NE(html.find(htmlEscape(invoice.number)), std::string::npos);
@@ -197,7 +197,7 @@ TEST(PreviewSamples, theSuiteIsThere)
 // The comprehensive sample, term by term, against what the file says.
 TEST(PreviewComprehensiveSample, readsTheBusinessTerms)
 {
-    const PreviewInvoice inv = readPreviewFile(kSamples / "01.01_comprehensive_test_ubl.xml");
+    const Invoice inv = readPreviewFile(kSamples / "01.01_comprehensive_test_ubl.xml");
     EXPECT_FALSE(inv.creditNote);
     EXPECT_EQ(inv.number, "1234567");
     EXPECT_EQ(inv.issueDate, "2018-04-13");
@@ -244,7 +244,7 @@ class OwnFileTest : public testing::TestWithParam<fs::path>
 TEST_P(OwnFileTest, everyValueTheWriterPutIntoTheFileIsOnThePage)
 {
     const std::string xml = readFile(GetParam());
-    const PreviewInvoice invoice = readPreviewText(xml);
+    const Invoice invoice = readPreviewText(xml);
     EXPECT_FALSE(invoice.lines.empty());
     expectEveryValueOnPage(xml, previewHtml(invoice));
 }
@@ -274,7 +274,7 @@ TEST_P(OwnOrderTest, everyValueOfTheSessionsInvoiceIsOnThePage)
     const GenerateOutcome outcome = session.previewInvoice(xml);
     ASSERT_TRUE(outcome.ok) << outcome.message;
     EXPECT_FALSE(fs::exists(session.invoiceFile()));
-    const PreviewInvoice invoice = readPreviewText(xml);
+    const Invoice invoice = readPreviewText(xml);
     EXPECT_FALSE(invoice.lines.empty());
     expectEveryValueOnPage(xml, previewHtml(invoice));
 }
@@ -325,7 +325,7 @@ TEST(PreviewPage, readsACreditNote)
     replaceAll("InvoiceTypeCode>", "CreditNoteTypeCode>");
     replaceAll("InvoiceLine>", "CreditNoteLine>");
     replaceAll("InvoicedQuantity", "CreditedQuantity");
-    const PreviewInvoice note = readPreviewText(xml);
+    const Invoice note = readPreviewText(xml);
     EXPECT_TRUE(note.creditNote);
     ASSERT_EQ(note.lines.size(), 2u);
     EXPECT_EQ(note.lines[1].quantity, "2");
@@ -452,7 +452,7 @@ TEST(PreviewHostileFiles, brokenBase64MarksTheAttachmentDamagedAndTheRestStays)
         "<cbc:EmbeddedDocumentBinaryObject mimeCode=\"text/csv\" filename=\"kurz.csv\">YTtiO2M"
         "</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference>";
     xml.insert(xml.find("<cac:AccountingSupplierParty>"), documents);
-    const PreviewInvoice invoice = readPreviewText(xml);
+    const Invoice invoice = readPreviewText(xml);
     ASSERT_EQ(invoice.attachments.size(), 3u);
     EXPECT_TRUE(invoice.attachments[0].damaged);
     EXPECT_FALSE(invoice.attachments[1].damaged);
@@ -470,7 +470,7 @@ TEST(PreviewHostileFiles, brokenBase64MarksTheAttachmentDamagedAndTheRestStays)
 
 TEST(PreviewLargeInvoice, tenThousandPositionsAreAllRead)
 {
-    const PreviewInvoice invoice = readPreviewText(ublfactory::invoice(10000));
+    const Invoice invoice = readPreviewText(ublfactory::invoice(10000));
     ASSERT_EQ(invoice.lines.size(), 10000u);
     EXPECT_EQ(invoice.lines.back().itemName, "Artikel 10000");
     EXPECT_EQ(invoice.lines.back().quantity, "10000");

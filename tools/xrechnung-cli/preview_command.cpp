@@ -109,7 +109,7 @@ std::string utf8FromPath(const std::filesystem::path& path)
 
 int run(const PreviewArguments& arguments, char* program)
 {
-    PreviewInvoice invoice;
+    Invoice invoice;
     std::string sourceName;
     if (!arguments.invoice.empty()) {
         invoice = readPreviewFile(arguments.invoice);

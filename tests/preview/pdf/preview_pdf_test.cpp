@@ -57,7 +57,7 @@ protected:
 
     fs::path writePdf(int positions, const std::string& name = "rechnung.pdf")
     {
-        const PreviewInvoice invoice = readPreviewText(ublfactory::invoice(positions));
+        const Invoice invoice = readPreviewText(ublfactory::invoice(positions));
         const std::string bytes = previewPdf(invoice, PreviewPdfOptions{"xrechnung-re-2026-0815.xml", "14.12.2026"});
         const fs::path file = m_folder.path() / name;
         std::ofstream(file, std::ios::binary) << bytes;
@@ -237,7 +237,7 @@ TEST(PreviewSplitPositions, tablesOfTenRowsLineUpAsOne)
     const auto at = xml.find("Artikel 17<");
     ASSERT_NE(at, std::string::npos);
     xml.replace(at, 10, "Artikel 17 mit einer sehr langen Bezeichnung, die in ihrer Spalte umbrechen muss");
-    const PreviewInvoice invoice = readPreviewText(xml);
+    const Invoice invoice = readPreviewText(xml);
 
     QTextDocument document;
     document.setTextWidth(900);

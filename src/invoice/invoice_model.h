@@ -4,52 +4,54 @@
 #include <string>
 #include <vector>
 
-// The business terms of one XRechnung (UBL 2.1 Invoice or CreditNote) as the preview shows them. Every text
-// is UTF-8 exactly as the file holds it (trimmed of surrounding white space); numbers and dates stay text, so
-// nothing is rounded or reinterpreted on the way to the page. An empty text means the file has no such value.
+// The business terms of one e-invoice (EN 16931), whatever syntax it came in: the product's invoice model. The
+// readers (UBL 2.1 Invoice or CreditNote, CII D16B) fill it; the preview, the receiver's checks and the writers of
+// the other syntaxes only read it. Every text is UTF-8 exactly as the file holds it (trimmed of surrounding white
+// space); numbers and dates stay text, so nothing is rounded or reinterpreted on the way. An empty text means the
+// file has no such value.
 
-struct PreviewId
+struct InvoiceId
 {
     std::string value;
     std::string scheme; // schemeID or listID, when the file gives one
 };
 
-struct PreviewAddress
+struct InvoiceAddress
 {
     std::string street, additionalStreet, line, city, postalZone, subdivision, country;
 };
 
-struct PreviewParty
+struct InvoiceParty
 {
     std::string name;        // legal registration name
     std::string tradingName; // party name
-    std::vector<PreviewId> identifiers;
-    PreviewId endpoint; // electronic address
-    PreviewAddress address;
+    std::vector<InvoiceId> identifiers;
+    InvoiceId endpoint; // electronic address
+    InvoiceAddress address;
     std::string vatId;     // tax scheme VAT
     std::string taxNumber; // any other tax scheme (the German tax number)
-    PreviewId legalId;
+    InvoiceId legalId;
     std::string legalForm;
     std::string contactName, telephone, email;
 };
 
-struct PreviewPeriod
+struct InvoicePeriod
 {
     std::string start, end;
 };
 
-struct PreviewAllowanceCharge
+struct InvoiceAllowanceCharge
 {
     bool charge = false;
     std::string amount, baseAmount, percent, reason, reasonCode, taxCategory, taxPercent;
 };
 
-struct PreviewDocumentReference
+struct InvoiceDocumentReference
 {
     std::string id, date;
 };
 
-struct PreviewPaymentMeans
+struct InvoicePaymentMeans
 {
     std::string code, codeName, paymentId;
     std::string iban, accountName, bic;  // credit transfer
@@ -57,47 +59,47 @@ struct PreviewPaymentMeans
     std::string mandate, debitedAccount; // direct debit
 };
 
-struct PreviewAttribute
+struct InvoiceAttribute
 {
     std::string name, value;
 };
 
-struct PreviewLine
+struct InvoiceLine
 {
     int level = 0; // 0 for an invoice line, 1 for its sub-line, 2 for a sub-line of that (the extension)
     std::string id, note;
-    PreviewId objectId; // the invoiced object of the line
+    InvoiceId objectId; // the invoiced object of the line
     std::string quantity, unitCode, netAmount, orderLineReference, accountingCost;
-    PreviewPeriod period;
-    std::vector<PreviewAllowanceCharge> allowancesCharges;
+    InvoicePeriod period;
+    std::vector<InvoiceAllowanceCharge> allowancesCharges;
     std::string itemName, description;
     std::string sellerItemId, buyerItemId;
-    PreviewId standardItemId;
-    std::vector<PreviewId> classifications;
+    InvoiceId standardItemId;
+    std::vector<InvoiceId> classifications;
     std::string originCountry;
-    std::vector<PreviewAttribute> attributes;
+    std::vector<InvoiceAttribute> attributes;
     std::string taxCategory, taxPercent;
     std::string price, baseQuantity, baseUnitCode, priceDiscount, grossPrice;
 };
 
-struct PreviewPrepaidPayment
+struct InvoicePrepaidPayment
 {
     std::string id, amount, instruction;
 };
 
-struct PreviewTaxSubtotal
+struct InvoiceTaxSubtotal
 {
     std::string taxableAmount, taxAmount, category, percent, exemptionReason, exemptionCode;
 };
 
-struct PreviewTotals
+struct InvoiceTotals
 {
     std::string lineTotal, taxExclusive, taxInclusive, allowanceTotal, chargeTotal, prepaid, rounding, payable;
     std::string taxTotal;            // in the document currency
     std::string taxTotalTaxCurrency; // in the tax currency, when the invoice names one
 };
 
-struct PreviewAttachment
+struct InvoiceAttachment
 {
     std::string id, description, typeCode;
     std::string fileName, mimeCode; // embedded document
@@ -107,15 +109,15 @@ struct PreviewAttachment
     std::string data;     // the decoded content of an embedded document
 };
 
-struct PreviewDelivery
+struct InvoiceDelivery
 {
     std::string date;
-    PreviewId locationId;
-    PreviewAddress address;
+    InvoiceId locationId;
+    InvoiceAddress address;
     std::string recipientName;
 };
 
-struct PreviewInvoice
+struct Invoice
 {
     bool creditNote = false; // the document is a UBL CreditNote
     std::string customizationId, profileId;
@@ -123,19 +125,19 @@ struct PreviewInvoice
     std::string buyerReference; // Leitweg-ID
     std::string accountingCost;
     std::vector<std::string> notes;
-    PreviewPeriod period;
+    InvoicePeriod period;
     std::string orderReference, salesOrderReference, contractReference, projectReference, tenderReference,
         receivingAdviceReference, despatchAdviceReference;
-    PreviewId invoicedObject;
-    std::vector<PreviewDocumentReference> precedingInvoices;
-    PreviewParty seller, taxRepresentative, buyer, payee;
-    PreviewDelivery delivery;
-    std::vector<PreviewPaymentMeans> paymentMeans;
+    InvoiceId invoicedObject;
+    std::vector<InvoiceDocumentReference> precedingInvoices;
+    InvoiceParty seller, taxRepresentative, buyer, payee;
+    InvoiceDelivery delivery;
+    std::vector<InvoicePaymentMeans> paymentMeans;
     std::string paymentTerms;
-    std::vector<PreviewPrepaidPayment> prepaidPayments; // the extension's payments made in advance
-    std::vector<PreviewAllowanceCharge> allowancesCharges;
-    std::vector<PreviewTaxSubtotal> taxSubtotals;
-    PreviewTotals totals;
-    std::vector<PreviewAttachment> attachments;
-    std::vector<PreviewLine> lines; // sub-lines follow their line, in the order of the file
+    std::vector<InvoicePrepaidPayment> prepaidPayments; // the extension's payments made in advance
+    std::vector<InvoiceAllowanceCharge> allowancesCharges;
+    std::vector<InvoiceTaxSubtotal> taxSubtotals;
+    InvoiceTotals totals;
+    std::vector<InvoiceAttachment> attachments;
+    std::vector<InvoiceLine> lines; // sub-lines follow their line, in the order of the file
 };
