@@ -1,7 +1,6 @@
 #include "writer/invoice_lines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/number_parse.h"
 #include "model/kmjson_object.h"
 #include "rules/code_tables.h"
 #include "rules/text_rules.h"
@@ -257,16 +257,13 @@ std::int64_t amountCents(long double value)
         rest.remove_prefix(1);
     // "units.cc": the units must fit in 16 digits so that the cents fit in 64 bits.
     const std::size_t point = rest.size() >= 3 ? rest.size() - 3 : std::string_view::npos;
-    std::int64_t units = 0;
-    std::int64_t fraction = 0;
     const bool shaped = point != std::string_view::npos && point >= 1 && point <= 16 && rest[point] == '.';
-    const auto unitsEnd = shaped ? std::from_chars(rest.data(), rest.data() + point, units) : std::from_chars_result{};
-    const auto fractionEnd = shaped ? std::from_chars(rest.data() + point + 1, rest.data() + rest.size(), fraction)
-                                    : std::from_chars_result{};
-    if (!shaped || unitsEnd.ec != std::errc() || unitsEnd.ptr != rest.data() + point || fractionEnd.ec != std::errc() ||
-        fractionEnd.ptr != rest.data() + rest.size())
+    const std::optional<std::int64_t> units = shaped ? wholeNumber<std::int64_t>(rest.substr(0, point)) : std::nullopt;
+    const std::optional<std::int64_t> fraction =
+        shaped ? wholeNumber<std::int64_t>(rest.substr(point + 1)) : std::nullopt;
+    if (!units || !fraction)
         throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + amountForMessage(text));
-    const std::int64_t cents = units * 100 + fraction;
+    const std::int64_t cents = *units * 100 + *fraction;
     return negative ? -cents : cents;
 }
 
