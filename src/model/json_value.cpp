@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "model/json_node_storage.h"
 #include "model/json_number_text.h"
@@ -334,7 +335,7 @@ TJSONValue& TJSONValue::operator[](std::string_view key)
     if (kind() == TJSONKind::Empty)
         setKind(TJSONKind::Object);
     if (kind() != TJSONKind::Object)
-        throw EJSONError("Der Schl\xfcssel \"" + std::string(key) +
+        throw EJSONError("Der Schlüssel \""_cp1252 + std::string(key) +
                          "\" kann nicht nachgeschlagen werden: " + conversionText(name(), kind(), TJSONKind::Object));
     if (TJSONValue* found = find(key))
         return *found;
@@ -404,7 +405,7 @@ const TJSONValue& TJSONValue::item(std::size_t index) const
     const std::size_t count = this->count();
     if (index >= count)
         throw EJSONError("Eintrag " + std::to_string(index) + " fehlt in der Liste \"" + name() + "\" mit " +
-                         std::to_string(count) + " Eintr\xe4gen.");
+                         std::to_string(count) + " Einträgen."_cp1252);
     return *childAt(m_payload, index);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/local_clock.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr const char* kMsgBothTaxFieldsEmpty =
-    "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgef\xfcllt werden.";
+    "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgefüllt werden."_cp1252;
 constexpr const char* kMsgOwnVatIdMalformed = "Ihre Umsatzsteuer ID scheint falsch zu sein.";
 
 TSellerSetupProvider& sellerProvider()

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
@@ -144,9 +145,7 @@ void appendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
         }
     }
     if (totals.count > kMaxAttachmentCount || totals.totalBytes > kMaxAttachmentBytes)
-        throw EKMError("Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
-                       "e \xfc"
-                       "berschreitet 20 MB");
+        throw EKMError("Zuviele Anhänge,oder die Gesamtgröße überschreitet 20 MB"_cp1252);
 
     const std::vector<std::string> ids = AssignAttachmentIds(paths);
     // The block is written straight into the list's text, sized once for all files, which keeps the peak
