@@ -5,7 +5,9 @@ foreach(part MAJOR MINOR PATCH TWEAK)
         set(XR_VERSION_${part} 0)
     endif()
 endforeach()
-set(XR_FILE_VERSION "${XR_VERSION_MAJOR}.${XR_VERSION_MINOR}.${XR_VERSION_PATCH}.${XR_VERSION_TWEAK}")
+# In the cache too, where scripts/package-windows.sh reads it for the installer's file properties.
+set(XR_FILE_VERSION "${XR_VERSION_MAJOR}.${XR_VERSION_MINOR}.${XR_VERSION_PATCH}.${XR_VERSION_TWEAK}"
+    CACHE INTERNAL "The program's version in four parts")
 
 if(WIN32)
     enable_language(RC)

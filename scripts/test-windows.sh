@@ -4,7 +4,9 @@
 # Installs what is missing (Debian 12), unpacks the Qt SDK ($XR_QT_MINGW_SDK, by default the one in
 # ../shared/qt6-mingw) into the build folder, builds in build/windows (or $XR_WINDOWS_BUILD_DIR) with a private
 # Wine prefix inside it, and exits non-zero when the build or a test fails. Without the SDK only the core is built,
-# except under CI=true, where a missing SDK fails. Every stage has a time limit.
+# except under CI=true, where a missing SDK fails. With the SDK it then builds the programs that users get in Release
+# (build/windows/release) and makes and checks the package and its installer (scripts/package-windows.sh;
+# XR_WINDOWS_PACKAGE=0 leaves that out). Every stage has a time limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +18,10 @@ SDK_SHA256="555eab312485254d2bdca09b0816c21e8b95ecaea21409ea2a502af0282baec7"
 stage() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
 # --- packages: the cross compiler (posix thread model), Wine without its desktop recommends, googletest sources
-# and for the editor Qt's host tools (moc, rcc, uic of the SDK's version), xz, Wine's Tahoma and Qt's German texts
+# and for the editor Qt's host tools (moc, rcc, uic of the SDK's version), xz, Wine's Tahoma and Qt's German texts;
+# for the package NSIS (makensis)
 packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake ninja-build googletest qt6-base-dev-tools xz-utils fonts-wine
-          fonts-dejavu-core qt6-translations-l10n)
+          fonts-dejavu-core qt6-translations-l10n nsis)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -108,8 +111,7 @@ fi
 
 # --- configure and build (the core libraries, xrechnung-cli, the GoogleTest programs; with Qt the editor and its
 # QTest suites). A folder configured the other way (with or without Qt) is configured afresh.
-stage "configuring"
-configure=(--preset windows -B "$BUILD")
+configure=(--preset windows)
 if [ -n "$QT" ]; then
     # Qt's toolchain file finds the SDK where it was unpacked and chain-loads ours; the programs share the
     # compiler's runtime DLLs with Qt's.
@@ -121,16 +123,38 @@ else
     configure+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DXR_BUILD_GUI=OFF)
     wanted="$PWD/cmake/mingw-w64-x86_64.cmake"
 fi
-if [ -f "$BUILD/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$wanted" "$BUILD/CMakeCache.txt" &&
-    ! grep -qxF "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$wanted" "$BUILD/CMakeCache.txt"; then
-    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
-fi
 if [ -n "$QPDF" ]; then
     configure+=(-Dqpdf_DIR="$QPDF/lib/cmake/qpdf" -DXR_BUILD_HYBRID_PDF=ON)
 else
     configure+=(-DXR_BUILD_HYBRID_PDF=OFF)
 fi
-timeout 300 cmake "${configure[@]}" >/dev/null
+# Configures FOLDER with the arguments above and ARGS; a folder configured the other way is configured afresh.
+configure_in() {
+    local folder="$1"
+    shift
+    if [ -f "$folder/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$wanted" "$folder/CMakeCache.txt" &&
+        ! grep -qxF "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$wanted" "$folder/CMakeCache.txt"; then
+        rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+    fi
+    timeout 300 cmake "${configure[@]}" -B "$folder" "$@" >/dev/null
+}
+# The programs of the package in Release, in a folder of their own: the editor, xrechnung-cli and the small
+# Kalmora that the package's checks start it with; no tests, and warnings do not stop the build (the tests' build
+# above checks them).
+build_release() {
+    stage "building the programs in Release"
+    configure_in "$BUILD/release" -DCMAKE_BUILD_TYPE=Release -DXR_BUILD_TESTS=OFF -DXR_WERROR=OFF &&
+        timeout 3600 cmake --build "$BUILD/release" -j"$JOBS" --target xrechnung xrechnung-cli kalmora-host
+}
+# XR_WINDOWS_TESTS=0 (scripts/package-windows.sh): only the Release programs.
+if [ "${XR_WINDOWS_TESTS:-1}" = 0 ]; then
+    [ -n "$QT" ] || { echo "the package needs the editor: the Qt SDK for mingw is missing ($SDK)"; exit 1; }
+    build_release
+    stage "built"
+    exit 0
+fi
+stage "configuring"
+configure_in "$BUILD"
 stage "building"
 timeout 3600 cmake --build "$BUILD" -j"$JOBS"
 
@@ -148,12 +172,6 @@ if [ -n "$QT" ]; then
     export WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1
     WINEQT_QPA_FONTDIR="$(winepath -w /usr/share/fonts/truetype/dejavu)"
     export WINEQT_QPA_FONTDIR
-fi
-
-# XR_WINDOWS_TESTS=0: only the build (scripts/package-windows.sh).
-if [ "${XR_WINDOWS_TESTS:-1}" = 0 ]; then
-    stage "built"
-    exit 0
 fi
 
 # --- tests under Wine: each test program once with all its tests (starting a Wine process per test, as ctest
@@ -263,6 +281,16 @@ if [ -n "$QT" ] && [ -n "${XR_SCREENSHOT_DIR:-}" ]; then
         timeout 30 wineserver -k >/dev/null 2>&1 || true
     )
     ls "$XR_SCREENSHOT_DIR"
+fi
+# --- the package: the programs in Release, the zip and the installer, each checked in a fresh Wine prefix
+if [ -n "$QT" ] && [ "${XR_WINDOWS_PACKAGE:-1}" != 0 ]; then
+    if build_release && XR_WINDOWS_BUILT=1 timeout 2400 bash scripts/package-windows.sh; then
+        [ -z "${passed:-}" ] || passed=$((passed + 1))
+    else
+        echo "** the package or its installer failed"
+        [ -z "${failed:-}" ] || failed=$((failed + 1))
+        status=1
+    fi
 fi
 stage "done (exit $status)"
 [ -z "${passed:-}" ] || echo "windows: $passed passed, $failed failed"

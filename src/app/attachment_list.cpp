@@ -174,6 +174,11 @@ void TAttachmentList::addFiles(const QStringList& files)
         showNames(current);
     if (!m_form.folder().empty())
         refreshHeader();
+    QStringList refusals;
+    for (const std::string& refusal : m_form.takeRefusals())
+        refusals << qStringFromCp1252(refusal).toHtmlEscaped();
+    if (!refusals.isEmpty())
+        ShowHtmlMessage(refusals.join(QStringLiteral("<br><br>")), true);
 }
 
 void TAttachmentList::pasteFiles()

@@ -98,6 +98,11 @@ std::optional<RefillOutcome> AutoFields::refill()
         // Nothing was refilled: the user hears why instead of seeing nothing happen.
         ShowHtmlMessage(QStringLiteral("Kalmora nicht erreichbar!"), true);
         break;
+    case RefillOutcome::Unreadable:
+        ShowHtmlMessage(qStringFromCp1252(kUnreadableOrderMessage) +
+                            qStringFromCp1252(m_session.lastRefillError()).toHtmlEscaped(),
+                        true);
+        break;
     }
     return outcome;
 }

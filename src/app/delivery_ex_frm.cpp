@@ -1,15 +1,17 @@
 #include "app/delivery_ex_frm.h"
 
+#include <QAction>
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <cmath>
 
+#include "app/slot_controls.h"
 #include "session/link_anchors.h"
 #include "ui/dialog_look.h"
 #include "ui/html_label.h"
@@ -30,19 +32,6 @@ const char* const kHeader =
     "spezielle Angaben machen. Sie müssen dann<B> aber alle Felder hier</b> ausfüllen! <A href=\"%1\">Alles "
     "löschen</A>";
 const char* const kValuesTitle = "<FONT color=\"#0080FF\">Werte aus<B> Kalmora</B>:</FONT> (Doppelklick übernimmt)";
-
-// Date value 0 (30 December 1899) is the empty date field: the field's minimum, shown as a blank.
-const QDate kEmptyDate(1899, 12, 30);
-
-QDate qDateOf(TDateTime value)
-{
-    return value == 0 ? kEmptyDate : kEmptyDate.addDays(static_cast<qint64>(std::floor(value)));
-}
-
-TDateTime dateValueOf(const QDate& date)
-{
-    return !date.isValid() || date <= kEmptyDate ? 0 : static_cast<TDateTime>(kEmptyDate.daysTo(date));
-}
 
 QLineEdit* field(QWidget* parent, const char* name)
 {
@@ -73,19 +62,25 @@ TDeliveryExFrm::TDeliveryExFrm(TDeliveryEx& record, TKMJSONObject& order, QWidge
     auto* columns = new QHBoxLayout;
     auto* left = new QGridLayout;
     left->setVerticalSpacing(4);
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QStringLiteral("EDeliverReferenzDate"));
-    m_date->setCalendarPopup(true);
-    m_date->setLocale(QLocale(QLocale::German, QLocale::Germany));
-    m_date->setDisplayFormat(QStringLiteral("ddd dd.MM.yyyy"));
-    m_date->setMinimumDate(kEmptyDate);
-    m_date->setSpecialValueText(QStringLiteral(" "));
-    m_date->setDate(kEmptyDate);
-    // The calendar is made on first use; made here, before the field is watched, its making sends no events
-    // through the filter.
-    m_calendar = m_date->calendarWidget();
+    m_date = field(this, "EDeliverReferenzDate");
+    m_date->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    QAction* dropDown = m_date->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    dropDown->setObjectName(QStringLiteral("ACalendar"));
+    dropDown->setToolTip(QStringLiteral("Kalender"));
+    connect(dropDown, &QAction::triggered, this, &TDeliveryExFrm::openCalendar);
+    // The drop-down calendar: a chosen day is the field's date.
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("CDeliverReferenzDate"));
+    m_calendar->setWindowFlags(Qt::Popup);
+    m_calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_calendar->setGridVisible(true);
+    m_calendar->hide();
     m_calendar->installEventFilter(this);
-    m_date->installEventFilter(this);
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
+        m_date->setText(qStringFromCp1252(deliveryDateText(static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date)))));
+        m_calendar->hide();
+        m_date->setFocus(Qt::PopupFocusReason);
+    });
     m_country = field(this, "EDeliverCountry");
     m_country->setPlaceholderText(QStringLiteral("DE"));
     m_town = field(this, "EDeliverTown");
@@ -125,10 +120,54 @@ TDeliveryExFrm::TDeliveryExFrm(TDeliveryEx& record, TKMJSONObject& order, QWidge
     layout->addLayout(columns);
     layout->addStretch();
 
+    for (QLineEdit* edit : {m_date, m_country, m_town, m_zipCode}) {
+        // The window's field look, so that a faulty field turns red as the window's do.
+        setFieldMarked(edit, false);
+        connect(edit, &QLineEdit::textChanged, this, &TDeliveryExFrm::markFields);
+    }
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_date->setFocus(Qt::OtherFocusReason);
     installTextMenus(this);
+}
+
+QLineEdit* TDeliveryExFrm::rowField(int row) const
+{
+    QLineEdit* const rows[] = {m_date, m_country, m_town, m_zipCode};
+    return rows[row];
+}
+
+QString TDeliveryExFrm::fieldProblem(int row) const
+{
+    const QString text = rowField(row)->text();
+    // Such a character would reach the record as "?".
+    if (const QString outside = charactersOutsideCp1252(text); !outside.isEmpty())
+        return QStringLiteral("Dieses Zeichen ist in einer XRechnung nicht möglich: ") + outside;
+    return qStringFromCp1252(deliveryFieldProblem(static_cast<DeliveryRow>(row), cp1252FromQString(text)));
+}
+
+void TDeliveryExFrm::markFields()
+{
+    for (int row = 0; row < 4; ++row) {
+        const QString problem = fieldProblem(row);
+        setFieldMarked(rowField(row), !problem.isEmpty());
+        rowField(row)->setToolTip(problem);
+    }
+}
+
+void TDeliveryExFrm::openCalendar()
+{
+    const std::optional<TDateTime> date = readDeliveryDate(cp1252FromQString(m_date->text()));
+    // An empty field opens its calendar at this month.
+    const QDate shown =
+        date && *date != 0 ? QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(*date))) : QDate::currentDate();
+    m_calendar->setSelectedDate(shown);
+    m_calendar->setCurrentPage(shown.year(), shown.month());
+    m_calendar->adjustSize();
+    m_calendar->move(m_date->mapToGlobal(QPoint(0, m_date->height())));
+    m_calendar->show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
 }
 
 void TDeliveryExFrm::showEvent(QShowEvent* event)
@@ -163,7 +202,7 @@ void TDeliveryExFrm::load()
 
 void TDeliveryExFrm::showFields(const DeliveryFields& fields)
 {
-    m_date->setDate(qDateOf(fields.date));
+    m_date->setText(qStringFromCp1252(deliveryDateText(fields.date)));
     m_country->setText(qStringFromCp1252(fields.country));
     m_town->setText(qStringFromCp1252(fields.town));
     m_zipCode->setText(qStringFromCp1252(fields.zipCode));
@@ -172,7 +211,7 @@ void TDeliveryExFrm::showFields(const DeliveryFields& fields)
 DeliveryFields TDeliveryExFrm::fields() const
 {
     DeliveryFields fields;
-    fields.date = dateValueOf(m_date->date());
+    fields.date = readDeliveryDate(cp1252FromQString(m_date->text())).value_or(0);
     fields.country = cp1252FromQString(m_country->text());
     fields.town = cp1252FromQString(m_town->text());
     fields.zipCode = cp1252FromQString(m_zipCode->text());
@@ -187,6 +226,15 @@ void TDeliveryExFrm::clearAll()
 
 void TDeliveryExFrm::reject()
 {
+    // What cannot be taken as typed is not replaced by something else: the field stays red and the dialog open.
+    for (int row = 0; row < 4; ++row) {
+        const QString problem = fieldProblem(row);
+        if (problem.isEmpty())
+            continue;
+        ShowHtmlMessage(problem.toHtmlEscaped(), true);
+        rowField(row)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!m_form.close(fields())) {
         ShowHtmlMessage(qStringFromCp1252(DeliveryForm::kIncompleteMessage), true);
         return;
@@ -206,20 +254,12 @@ bool TDeliveryExFrm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_date && event->type() == QEvent::KeyPress) {
-        // Delete or backspace over the whole date empties the field.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        auto* edit = m_date->findChild<QLineEdit*>();
-        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && edit &&
-            (edit->selectedText() == edit->text() || m_date->date() == kEmptyDate)) {
-            m_date->setDate(kEmptyDate);
-            return true;
-        }
-    }
-    if (watched == m_calendar && event->type() == QEvent::Show && m_date->date() == kEmptyDate) {
-        // An empty field opens its calendar at this month, not in 1899.
-        const QDate today = QDate::currentDate();
-        m_calendar->setCurrentPage(today.year(), today.month());
+    if (watched == m_calendar && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc closes the open calendar, not the dialog.
+        m_calendar->hide();
+        m_date->setFocus(Qt::PopupFocusReason);
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

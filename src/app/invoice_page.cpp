@@ -40,6 +40,9 @@ const AutoLabel kAutoLabels[] = {
     {kSlotSalesOrderID, "Auftragsnummer", ": "},
 };
 
+// The room between a label's last link and the edit beside it.
+constexpr int kLinkRoom = 6;
+
 // The header with its links %1 (refill), %2 (copy) and %3 (paste).
 const char* const kHeader =
     "Kopfdaten der Rechnung<br></b>Den Inhalt der Felder entnehmen Sie Ihrem Vertrag. <b>Leitweg-ID</b>, "
@@ -104,7 +107,12 @@ InvoicePage::InvoicePage(QWidget* parent) : QWidget(parent)
     // Telephone and e-mail side by side.
     auto* contact = new QHBoxLayout;
     contact->addWidget(slotEdit(kSlotCustomerTelephone, this), 2);
+    // The label keeps its width and some room before the e-mail edit, whose frame would otherwise touch or,
+    // with the wider text of Windows, cover the label's "Auto" link.
+    autoLabels[8]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    contact->addSpacing(4);
     contact->addWidget(autoLabels[8]);
+    contact->addSpacing(kLinkRoom);
     contact->addWidget(slotEdit(kSlotCustomerEMail, this), 3);
     fields->addWidget(autoLabels[7], row, 0);
     fields->addLayout(contact, row++, 1);

@@ -7,14 +7,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/dropped_items.h"
 #include "ui/desktop_seams.h"
 #include "ui/dialog_look.h"
 #include "ui/html_label.h"
+#include "ui/label_markup.h"
+#include "ui/message_boxes.h"
 #include "ui/text_menu.h"
 #include "ui/window_font.h"
+#include "writer/attachments_block.h"
 
 namespace {
 
@@ -26,6 +30,13 @@ const char* const kHeader =
     "verbaut werden. In diesem Fall können Sie hier eine <B>URL </B>angeben, an der die großen Dokumente zu "
     "finden sind.<br><br>";
 
+// The address as bytes for the link rules: the text's UTF-8 form.
+std::string addressBytes(const QString& text)
+{
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
 std::function<std::optional<QString>(const QString&)>& testAnswer()
 {
     static std::function<std::optional<QString>(const QString&)> answer;
@@ -33,6 +44,10 @@ std::function<std::optional<QString>(const QString&)>& testAnswer()
 }
 
 } // namespace
+
+const char* const TURLSetup::kInvalidAddressMessage =
+    "</b>Geben Sie eine <b>vollständige Adresse</b> an, die mit <b>http://</b>, <b>https://</b> oder "
+    "<b>ftp://</b> beginnt, zum Beispiel https://www.example.org/dokumente/plan.pdf.";
 
 TURLSetup::TURLSetup(const QString& address, QWidget* parent) : QDialog(parent)
 {
@@ -53,7 +68,9 @@ TURLSetup::TURLSetup(const QString& address, QWidget* parent) : QDialog(parent)
     m_address = new QLineEdit(address, this);
     m_address->setObjectName(QStringLiteral("EURL"));
     m_address->setFont(windowFont(13, true));
-    m_address->setStyleSheet(QStringLiteral("QLineEdit{color:#0000FF}"));
+    // Blue; red with white text while the address is refused (the look of a faulty field of the window).
+    m_address->setStyleSheet(
+        QStringLiteral("QLineEdit{color:#0000FF}QLineEdit[fieldMarked=\"true\"]{background:#FF0000;color:#FFFFFF}"));
     m_address->setCursor(Qt::PointingHandCursor);
     m_address->setAcceptDrops(true);
     m_address->installEventFilter(this);
@@ -68,7 +85,9 @@ TURLSetup::TURLSetup(const QString& address, QWidget* parent) : QDialog(parent)
     m_next->setMinimumHeight(28);
     row->addWidget(m_next);
     layout->addLayout(row);
-    connect(m_next, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_next, &QPushButton::clicked, this, &TURLSetup::accept);
+    connect(m_address, &QLineEdit::textChanged, this, &TURLSetup::markAddress);
+    markAddress();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -78,7 +97,34 @@ TURLSetup::TURLSetup(const QString& address, QWidget* parent) : QDialog(parent)
 
 QString TURLSetup::address() const
 {
-    return m_address->text().trimmed();
+    return QString::fromLatin1(encodeUriBytes(addressBytes(m_address->text())));
+}
+
+bool TURLSetup::addressAccepted() const
+{
+    const std::string bytes = addressBytes(m_address->text());
+    return bytes.empty() || IsWebAddress(bytes);
+}
+
+void TURLSetup::markAddress()
+{
+    const bool accepted = addressAccepted();
+    if (m_address->property("fieldMarked").toBool() != !accepted) {
+        m_address->setProperty("fieldMarked", !accepted);
+        m_address->style()->polish(m_address);
+        m_address->update();
+    }
+    m_address->setToolTip(accepted ? QString() : labelMarkupToPlainText(QString::fromUtf8(kInvalidAddressMessage)));
+}
+
+void TURLSetup::accept()
+{
+    if (addressAccepted()) {
+        QDialog::accept();
+        return;
+    }
+    ShowHtmlMessage(QString::fromUtf8(kInvalidAddressMessage), true);
+    m_address->setFocus(Qt::OtherFocusReason);
 }
 
 bool TURLSetup::eventFilter(QObject* watched, QEvent* event)
@@ -121,7 +167,7 @@ std::optional<QString> AskUrlSetup(const QString& address, QWidget* parent)
         return answer;
     }
     TURLSetup dialog(address, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ShowModalDimmed(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.address();
 }

@@ -1,5 +1,6 @@
 #include "rules/check_table.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -31,6 +32,27 @@ private:
     std::string m_saved;
 };
 
+// One-line terms: everything but the buyer's address from the order, the own company and contact names (which
+// the editor takes in several lines) and the advance invoices.
+bool isOneLineSlot(int slot)
+{
+    return (slot < kSlotBuyerCompany || slot > kSlotBuyerPostalCode) && slot != kSlotOwnCompanyName &&
+           slot != kSlotOwnContactName && slot != kSlotAdvanceInvoices;
+}
+
+// A control character between the first and the last visible character; those at the ends are trimmed by the
+// checks anyway.
+bool hasInnerControlCharacter(const std::string& value)
+{
+    const auto visible = [](char c) { return static_cast<unsigned char>(c) > 32; };
+    const auto first = std::find_if(value.begin(), value.end(), visible);
+    const auto last = std::find_if(value.rbegin(), value.rend(), visible).base();
+    return std::any_of(first, last > first ? last : first, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
 } // namespace
 
 TXMLExceptionCheckTable& XMLExceptionChecks()
@@ -55,7 +77,11 @@ void CheckField(const std::string& value, int slot, TFieldControl control, std::
     std::string message;
     std::string result;
     bool accepted = false;
-    {
+    // A record may come from anywhere: a line break or tab inside a one-line term would be written as it is.
+    if (isOneLineSlot(slot) && hasInnerControlCharacter(value)) {
+        message = kOneLineMessage;
+        result = value;
+    } else {
         MessageRestorer restorer(row);
         // A copy of the check, so that a check which swaps its own row cannot destroy itself mid-call.
         const TXMLCheck check = row.Check;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "common/cp1252_literal.h"
 #include "rules/slot_numbers.h"
 
 // A field check: decides whether the raw value is accepted and writes the value to use into cleaned.
@@ -30,10 +31,15 @@ using TFieldControl = void*;
 // Called by CheckField with the slot, the message (empty when the value was accepted) and the control.
 using TCheckFieldHandler = std::function<void(int slot, const std::string& message, TFieldControl control)>;
 
+// The message that refuses a line break, tab or other control character inside a one-line term.
+inline constexpr const char* kOneLineMessage = "Hier ist nur eine Zeile Text möglich: Das Feld enthält einen "
+                                               "Zeilenumbruch, einen Tabulator oder ein anderes Steuerzeichen."_cp1252;
+
 // Runs the check of row slot on value and writes the value to use into cleaned. A rejected value calls
 // onError with the row's message (plus " [" + inner message + "]" when the check raised), or, without
-// a handler, raises EXMLException with that message and the slot. An accepted value calls onError with
-// an empty message. The row's message is restored afterwards in every case. Raises std::out_of_range
+// a handler, raises EXMLException with that message and the slot. A one-line term (all but slots 7-10, 26, 27
+// and 29) with a control character inside is rejected with kOneLineMessage before its check runs. An accepted value
+// calls onError with an empty message. The row's message is restored afterwards in every case. Raises std::out_of_range
 // for a slot outside 0-30.
 void CheckField(const std::string& value, int slot, TFieldControl control, std::string& cleaned,
                 const TCheckFieldHandler& onError = {});

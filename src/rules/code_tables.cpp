@@ -374,22 +374,37 @@ const std::array<TCountryRow, kCountryCount>& Countries()
     return kCountries;
 }
 
-std::string CountryCode(std::string_view nameOrCode)
+namespace {
+
+const TCountryRow* findCountry(std::string_view nameOrCode)
 {
     const std::string upper = cp1252UpperCase(nameOrCode);
     for (const TCountryRow& row : kCountries) {
         if (upper == row.Code)
-            return finishCountryCode(row.Code);
+            return &row;
     }
     // A name that equals a row wins over an earlier row that merely contains it ("Island" is Iceland,
     // not "Christmas Island"; "Guinea" is not "Aequatorial Guinea").
     if (const TCountryRow* row = findEqualName(nameOrCode, false))
-        return finishCountryCode(row->Code);
+        return row;
     for (const TCountryRow& row : kCountries) {
         if (containsIgnoringCase(row.Name, nameOrCode))
-            return finishCountryCode(row.Code);
+            return &row;
     }
-    return finishCountryCode(std::string());
+    return nullptr;
+}
+
+} // namespace
+
+std::string CountryCode(std::string_view nameOrCode)
+{
+    const TCountryRow* row = findCountry(nameOrCode);
+    return finishCountryCode(row ? std::string(row->Code) : std::string());
+}
+
+bool IsKnownCountry(std::string_view nameOrCode)
+{
+    return findCountry(nameOrCode) != nullptr;
 }
 
 std::string OwnCountryCode(std::string_view nameOrCode)

@@ -28,6 +28,8 @@ inline constexpr std::size_t kCountryCount = 241;
 // that contains the input (letter case ignored); "DE" when nothing fits. Always two letters. The input
 // is trimmed by the caller.
 [[nodiscard]] std::string CountryCode(std::string_view nameOrCode);
+// Whether CountryCode finds the country in the table (by code or name) rather than falling back on "DE".
+[[nodiscard]] bool IsKnownCountry(std::string_view nameOrCode);
 // The code of the seller's own country: an equal name, else the first name that the input contains,
 // else an equal code (letter case ignored; the row "Germany" is left out); "DE" when nothing fits.
 [[nodiscard]] std::string OwnCountryCode(std::string_view nameOrCode);

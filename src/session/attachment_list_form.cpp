@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "common/cp1252_literal.h"
 #include "common/error.h"
@@ -65,6 +66,11 @@ bool AttachmentListForm::addFile(const std::filesystem::path& file, const Overwr
     const std::filesystem::path folder = pathFromCp1252(m_folder);
     if (isLink(folder.parent_path()) || isLink(folder))
         return false;
+    // A document too large to embed goes in as a link; taken in, it would only stop the invoice later.
+    if (!IsUrlFile(name) && tooLargeToEmbed(fileSize(file))) {
+        m_refusals.push_back("Die Datei " + name + tooLargeToEmbedText());
+        return false;
+    }
 
     const auto listed =
         std::find_if(names.begin(), names.end(), [&](const std::string& item) { return sameTextCp1252(item, name); });
@@ -84,6 +90,11 @@ bool AttachmentListForm::addFile(const std::filesystem::path& file, const Overwr
     if (listed == names.end())
         names.push_back(name);
     return true;
+}
+
+std::vector<std::string> AttachmentListForm::takeRefusals()
+{
+    return std::exchange(m_refusals, {});
 }
 
 bool AttachmentListForm::addLink(const std::string& address, const OverwriteQuestion& ask)

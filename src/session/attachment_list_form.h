@@ -27,8 +27,11 @@ public:
     // arrives through a symbolic link or whose name the folder cannot hold. A name already listed (letter case
     // ignored) asks the overwrite question first; No keeps the old file. The file is copied over the folder's
     // file of that name (a failed copy is silent, the name is listed all the same). True when the list or the
-    // folder changed.
+    // folder changed. A file too large to embed (see kMaxEmbeddedFileBytes) is not added; its refusal is kept for
+    // takeRefusals.
     bool addFile(const std::filesystem::path& file, const OverwriteQuestion& ask);
+    // The messages of the files refused since the last call, in order (Windows-1252).
+    [[nodiscard]] std::vector<std::string> takeRefusals();
     // Adds a link: a new link file named after the address ("name.url", "name.1.url", ...) is written into the
     // program temporary folder and added as a file. Nothing for an empty address. Raises EKMError when the
     // link file cannot be written.
@@ -62,6 +65,7 @@ public:
 private:
     std::string m_folder;
     std::size_t m_count = 0;
+    std::vector<std::string> m_refusals;
 };
 
 // A number in the German format with thousands separators and the given number of decimals ("1.234,50").

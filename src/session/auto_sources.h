@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cp1252_literal.h"
 #include "model/settings.h"
 
 // The auto fields without the screen: the 30 sources a field may be filled from, the state of the source menu
@@ -63,3 +64,7 @@ inline constexpr int kHelpBubbleTimerMs = 10000;
 // The refill's information when no source is assigned, and its error when Kalmora shows another order.
 inline constexpr const char* kNoAutoFieldsMessage = "</b>Es sind <b>keine AutoFelder</b> zugeordnet.";
 inline constexpr const char* kOtherOrderMessage = "</b>Anscheinend nicht mehr der gleiche Auftrag in <b>Kalmora</b>.";
+// The start of the message of a refill whose order Kalmora handed over but which could not be read; the reason
+// follows.
+inline constexpr const char* kUnreadableOrderMessage = "</b><b>Kalmora</b> hat den Auftrag übergeben, aber er kann "
+                                                       "nicht gelesen werden:<br>"_cp1252;

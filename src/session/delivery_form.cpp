@@ -1,7 +1,10 @@
 #include "session/delivery_form.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
+#include "common/cp1252_literal.h"
 #include "model/json_value.h"
 #include "model/kmjson_object.h"
 #include "rules/code_tables.h"
@@ -33,6 +36,65 @@ TDateTime orderDate(TKMJSONObject& order)
 }
 
 } // namespace
+
+std::optional<TDateTime> readDeliveryDate(std::string_view text)
+{
+    std::string date = trimText(text);
+    if (date.empty())
+        return TDateTime(0);
+    // The weekday the field shows before the date.
+    if (const auto blank = date.find(' '); blank != std::string::npos && blank <= 3 &&
+                                           std::none_of(date.begin(), date.begin() + static_cast<std::ptrdiff_t>(blank),
+                                                        [](char c) { return c >= '0' && c <= '9'; }))
+        date = trimText(std::string_view(date).substr(blank));
+    int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int part = 0;
+    for (const char c : date) {
+        if (c == '.') {
+            if (++part > 2)
+                return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + (c - '0');
+            ++digits[part];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
+        return std::nullopt;
+    // Before 30 December 1899 there is no date value (and no delivery).
+    const TDateTime value = encodeDateTime(parts[2], parts[1], parts[0]);
+    if (value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::string deliveryDateText(TDateTime date)
+{
+    if (date == 0)
+        return {};
+    static constexpr const char* kWeekdays[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+    // Day 0, 30 December 1899, was a Saturday.
+    const auto day = static_cast<long long>(std::floor(date));
+    const auto weekday = static_cast<std::size_t>(((day % 7) + 7 + 6) % 7);
+    return std::string(kWeekdays[weekday]) + " " + dateToGermanText(date);
+}
+
+std::string deliveryFieldProblem(DeliveryRow row, std::string_view text)
+{
+    const std::string trimmed = trimText(text);
+    if (trimmed.empty())
+        return {};
+    if (row == DeliveryRow::Date && !readDeliveryDate(trimmed))
+        return "Das Lieferdatum " + trimmed +
+               " gibt es nicht. Geben Sie das Datum als TT.MM.JJJJ ein oder wählen Sie es im Kalender."_cp1252;
+    if (row == DeliveryRow::Country && !IsKnownCountry(trimmed))
+        return "Das Land " + trimmed +
+               " steht nicht in der Länderliste. Geben Sie den Ländercode (zum Beispiel DE oder AT) oder "
+               "den Namen des Landes an."_cp1252;
+    return {};
+}
 
 DeliveryForm::DeliveryForm(TDeliveryEx& record, TKMJSONObject& order) : m_record(record), m_order(order) {}
 

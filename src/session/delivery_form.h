@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/cp1252_literal.h"
 #include "common/date_value.h"
@@ -29,6 +31,16 @@ enum class DeliveryRow
     Town = 2,
     ZipCode = 3
 };
+
+// Reads the text of the date field: "dd.mm.yyyy" (day and month also with one digit), optionally after the
+// weekday that the field shows ("Mo 15.07.2024"); 0 for an empty text, nullopt for a text that is no date,
+// an impossible one such as 31.02.2024 included.
+[[nodiscard]] std::optional<TDateTime> readDeliveryDate(std::string_view text);
+// The text of the date field for a date: two-letter weekday, blank, "dd.mm.yyyy"; empty for 0.
+[[nodiscard]] std::string deliveryDateText(TDateTime date);
+// Why the typed text of a row cannot be taken (Windows-1252): a date that is none, a country that the code
+// table does not know; empty when it can be taken. Empty texts are always taken.
+[[nodiscard]] std::string deliveryFieldProblem(DeliveryRow row, std::string_view text);
 
 class DeliveryForm
 {

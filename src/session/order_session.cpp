@@ -334,6 +334,7 @@ RefillOutcome OrderSession::refillAutoFields()
 {
     if (!m_loaded)
         return RefillOutcome::Failed;
+    m_refillError.clear();
     fs::path answered;
     RefillOutcome outcome = RefillOutcome::Failed;
     try {
@@ -350,20 +351,28 @@ RefillOutcome OrderSession::refillAutoFields()
         if (!opened.IsValid() || !sameOrder(opened, order())) {
             outcome = RefillOutcome::OtherOrder;
         } else {
-            order().Load(answered, true);
-            deriveFromOrder();
+            // Everything the window takes from the order is read from the answer first: an order it cannot use
+            // leaves the window's order and fields as they were.
+            FormValues refilled = m_form;
             m_autoFill.OverwriteFilled = true;
             try {
-                applyAutoSources(m_autoFill, order(), m_form);
+                applyAutoSources(m_autoFill, opened, refilled);
             } catch (...) {
                 m_autoFill.OverwriteFilled = false;
                 throw;
             }
             m_autoFill.OverwriteFilled = false;
+            (void)invoiceFileName(opened);
+            order().Load(answered, true);
+            deriveFromOrder();
+            m_form = std::move(refilled);
             outcome = RefillOutcome::Refilled;
         }
-    } catch (const std::exception&) {
-        outcome = RefillOutcome::Failed;
+    } catch (const std::exception& error) {
+        // Kalmora answered: what failed is reading or applying its order, which the user is told.
+        outcome = answered.empty() ? RefillOutcome::Failed : RefillOutcome::Unreadable;
+        if (!answered.empty())
+            m_refillError = error.what();
     }
     if (!answered.empty())
         deleteAnsweredFile(answered, true);

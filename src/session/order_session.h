@@ -23,7 +23,8 @@ enum class RefillOutcome
 {
     Refilled,   // same order: every auto field with a source took Kalmora's value, empty ones included
     OtherOrder, // Kalmora shows another order (or none that is valid): nothing changed
-    Failed      // Kalmora could not be asked or gave no answer: nothing changed
+    Failed,     // Kalmora could not be asked or gave no answer: nothing changed
+    Unreadable  // Kalmora answered, but its order could not be read or applied (lastRefillError says why)
 };
 
 // The result of a generate run, for the front end to show.
@@ -87,6 +88,8 @@ public:
     // Refill ("Erweitert"): asks Kalmora for its open order and, when it is this order, reloads it and applies
     // the auto sources overwriting filled fields. Never raises.
     RefillOutcome refillAutoFields();
+    // Why the last refill ended Unreadable (Windows-1252); empty after any other outcome.
+    [[nodiscard]] const std::string& lastRefillError() const { return m_refillError; }
 
     // Generate steps up to the hand-off: stores the form into the records and saves them (the seller's changed
     // fields onto the seller's record as it is on disk now; the writer uses that merged record), runs the
@@ -169,7 +172,8 @@ private:
     [[nodiscard]] std::string outputFileRefusal(const std::filesystem::path& out) const;
 
     bool m_loaded = false;
-    bool m_ownsOrderFile = false;     // Kalmora's answer file, deleted with the session
+    bool m_ownsOrderFile = false; // Kalmora's answer file, deleted with the session
+    std::string m_refillError;
     bool m_attachmentListRead = true; // false: the order record could not be read; nothing is tidied away
     FormValues m_form;
     std::array<std::string, kFieldSlotCount> m_storedSlots; // the slots as last loaded or saved

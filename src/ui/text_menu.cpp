@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -86,6 +87,26 @@ QString selectedText(const QWidget* field)
     return text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
 }
 
+// What a paste puts into a one-line field: the text up to its first line break, tabs made blanks, as a one-line
+// edit of the desktop takes it.
+QString oneLineText(const QString& text)
+{
+    QString line = text.left(text.indexOf(QRegularExpression(QStringLiteral("[\r\n\u2028\u2029]"))));
+    line.replace(u'\t', u' ');
+    return line;
+}
+
+// Pastes the clipboard's text into a one-line edit as its first line; nothing for a read-only edit.
+void pasteOneLine(QLineEdit* edit)
+{
+    if (edit->isReadOnly())
+        return;
+    const QMimeData* data = clipboard().mimeData();
+    const QString text = data ? oneLineText(data->text()) : QString();
+    if (!text.isEmpty() || edit->hasSelectedText())
+        edit->insert(text);
+}
+
 void insertText(QWidget* field, const QString& text)
 {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
@@ -147,6 +168,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            // The field's own paste would take line breaks and tabs into a one-line field.
+            auto* edit = qobject_cast<QLineEdit*>(m_fields.value(static_cast<QWidget*>(watched)));
+            if (!edit)
+                return false;
+            pasteOneLine(edit);
+            return true;
+        }
         if (event->type() != QEvent::ContextMenu)
             return false;
         QWidget* field = m_fields.value(static_cast<QWidget*>(watched));
@@ -276,7 +305,9 @@ void TTextoxPopupMenu::copyText()
 
 void TTextoxPopupMenu::pasteText()
 {
-    if (m_field)
+    if (auto* edit = qobject_cast<QLineEdit*>(m_field.data()))
+        pasteOneLine(edit);
+    else if (m_field)
         QMetaObject::invokeMethod(m_field, "paste");
 }
 

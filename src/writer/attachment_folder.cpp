@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
@@ -222,6 +223,51 @@ bool CreateUrlFile(const std::string& link, std::string& path, const std::string
     return true;
 }
 
+bool tooLargeToEmbed(std::uint64_t bytes)
+{
+    return bytes > kMaxEmbeddedFileBytes;
+}
+
+std::string tooLargeToEmbedText()
+{
+    return " ist größer als 7 MB und kann nicht in die XRechnung eingebettet werden. Legen Sie das Dokument im Netz ab "
+           "und "
+           "geben Sie mit \"+Url\" die Adresse an, unter der es zu finden ist."_cp1252;
+}
+
+// A listed name with no entry of that name in the folder at all; a symbolic link or a folder of that name is
+// there and is left to the tidy step.
+std::string firstVanishedAttachment(std::string_view attachmentList, const std::string& attachmentFolder)
+{
+    if (attachmentFolder.empty())
+        return {};
+    const std::vector<std::string> names = splitAttachmentList(attachmentList);
+    std::vector<TFolderEntry> entries;
+    bool listed = false;
+    for (const std::string& name : names) {
+        if (!isPlainAttachmentName(name) || !IsAcceptedFile(name))
+            continue;
+        if (!listed) {
+            entries = listAttachmentFolder(attachmentFolder);
+            listed = true;
+        }
+        const bool present = std::any_of(entries.begin(), entries.end(),
+                                         [&](const TFolderEntry& entry) { return sameTextCp1252(entry.name, name); });
+        std::error_code error;
+        if (!present &&
+            !std::filesystem::exists(std::filesystem::symlink_status(pathFromCp1252(attachmentFolder + name), error)))
+            return name;
+    }
+    return {};
+}
+
+std::string vanishedAttachmentMessage(std::string_view name)
+{
+    return "Die Datei des Anhangs " + std::string(name) +
+           " ist nicht mehr im Ordner der Anhänge. Entfernen Sie den Anhang aus der Liste oder fügen Sie "
+           "die Datei erneut hinzu."_cp1252;
+}
+
 bool isPlainAttachmentName(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..")
@@ -252,8 +298,14 @@ void SyncAttachmentFolder(std::string& attachmentList, const std::string& attach
     std::vector<std::string> names = splitAttachmentList(attachmentList);
     const std::vector<TFolderEntry> entries =
         attachmentFolder.empty() ? std::vector<TFolderEntry>() : listAttachmentFolder(attachmentFolder);
-    // A line with a folder part could pull a file from anywhere into the invoice: it counts as missing.
-    std::erase_if(names, [&](const std::string& name) { return findListedFile(entries, name) == nullptr; });
+    // A line with a folder part could pull a file from anywhere into the invoice: it counts as missing. A listed
+    // file that vanished stays listed: the user decides whether it goes or comes back.
+    const auto vanished = [&](const std::string& name) {
+        return isPlainAttachmentName(name) && IsAcceptedFile(name) &&
+               firstVanishedAttachment(name, attachmentFolder) == name;
+    };
+    std::erase_if(names,
+                  [&](const std::string& name) { return findListedFile(entries, name) == nullptr && !vanished(name); });
 
     // Deleting is only for the folder's own files: never in a folder reached through a link, never a file
     // with a name that Windows-1252 cannot hold (listAttachmentFolder leaves those out), never a link's target.

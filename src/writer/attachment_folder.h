@@ -26,6 +26,13 @@ struct TAcceptedMimeType
 inline constexpr std::size_t kMaxAttachmentCount = 200;
 // At most this many bytes of accepted files per invoice (20 MB).
 inline constexpr std::uint64_t kMaxAttachmentBytes = 20971520;
+// At most this many bytes in one embedded file (7 MB): its base64 text stays below the 10,000,000 characters
+// that XML readers accept in one text node by default.
+inline constexpr std::uint64_t kMaxEmbeddedFileBytes = 7340032;
+// Whether a file of this size is too large to embed.
+[[nodiscard]] bool tooLargeToEmbed(std::uint64_t bytes);
+// " ist größer als 7 MB und kann nicht in die XRechnung eingebettet werden." and where a large document goes.
+[[nodiscard]] std::string tooLargeToEmbedText();
 // The lower-cased extension of the path's file name ("" when it has none).
 [[nodiscard]] std::string lowerFileExtension(std::string_view path);
 // Whether the path's lower-cased extension is one of AcceptedMimeTypes().
@@ -48,6 +55,13 @@ bool CreateUrlFile(const std::string& link, std::string& path, const std::string
 // no folder part, no drive, not "." or "..", no control characters.
 [[nodiscard]] bool isPlainAttachmentName(std::string_view name);
 
+// The first line of the attachment list that names an accepted file missing from the folder (letter case
+// ignored); empty when every listed file is there or the folder text is empty. Lines with a folder part are
+// never looked up (SyncAttachmentFolder drops them).
+[[nodiscard]] std::string firstVanishedAttachment(std::string_view attachmentList, const std::string& attachmentFolder);
+// The message that refuses an invoice whose listed file has vanished.
+[[nodiscard]] std::string vanishedAttachmentMessage(std::string_view name);
+
 // Size and number of the accepted files (link files included) among the full paths.
 struct TAttachmentTotals
 {
@@ -65,7 +79,8 @@ enum class AttachmentTidy
     KeepUnlisted    // the list may not be complete (the order record could not be read): nothing is deleted
 };
 // Removes the lines that do not name an existing file of the folder, found with letter case ignored as
-// Windows finds it (lines with a folder part and symbolic links count as missing), deletes every file (or
+// Windows finds it (lines with a folder part and symbolic links count as missing); a plain name of an accepted
+// kind that is missing stays listed until the user removes it (the writer refuses it). Deletes every file (or
 // link itself) of the folder that no line names (up to 100 tries; only with DeleteUnlisted) and stores the
 // remaining lines back, each followed by CR LF. Nothing is deleted in a folder reached through a symbolic link,
 // and no file whose name Windows-1252 cannot hold.

@@ -64,6 +64,35 @@ std::string readEmbeddedFile(const std::filesystem::path& path, const std::strin
     return bytes;
 }
 
+// A count or a byte number with thousands separators ("20.971.520").
+std::string grouped(std::uint64_t value)
+{
+    std::string text = std::to_string(value);
+    for (int pos = static_cast<int>(text.size()) - 3; pos > 0; pos -= 3)
+        text.insert(static_cast<std::size_t>(pos), ".");
+    return text;
+}
+
+std::string bytesText(std::uint64_t value)
+{
+    return grouped(value) + (value == 1 ? " Byte" : " Bytes");
+}
+
+// The limit message, followed by which limit was passed and by how much.
+std::string limitsMessage(const TAttachmentTotals& totals)
+{
+    std::string message = "Zuviele Anhänge,oder die Gesamtgröße überschreitet 20 MB."_cp1252;
+    if (totals.count > kMaxAttachmentCount)
+        message += " Es sind " + grouped(totals.count) + " Anhänge, "_cp1252 +
+                   grouped(totals.count - kMaxAttachmentCount) + " mehr als die erlaubten " +
+                   grouped(kMaxAttachmentCount) + ".";
+    if (totals.totalBytes > kMaxAttachmentBytes)
+        message += " Die Anhänge sind zusammen "_cp1252 + bytesText(totals.totalBytes) + " groß, "_cp1252 +
+                   bytesText(totals.totalBytes - kMaxAttachmentBytes) + " mehr als die erlaubten " +
+                   bytesText(kMaxAttachmentBytes) + ".";
+    return message;
+}
+
 } // namespace
 
 std::string SafeFileName(std::string_view path)
@@ -80,22 +109,92 @@ std::string SafeFileName(std::string_view path)
     return result;
 }
 
-std::string UrlEncode(std::string_view text)
+bool IsWebAddress(std::string_view link)
+{
+    if (std::any_of(link.begin(), link.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+        return false;
+    const auto colon = link.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string scheme = cp1252LowerCase(link.substr(0, colon));
+    if (scheme != "http" && scheme != "https" && scheme != "ftp")
+        return false;
+    if (link.substr(colon + 1, 2) != "//")
+        return false;
+    std::string_view authority = link.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return false;
+        host = authority.substr(0, close + 1);
+        port = authority.substr(close + 1);
+        if (!port.empty() && !port.starts_with(':'))
+            return false;
+    } else if (const auto portColon = authority.find(':'); portColon != std::string_view::npos) {
+        host = authority.substr(0, portColon);
+        port = authority.substr(portColon);
+    }
+    if (!port.empty() && !std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return !host.empty() && host.find_first_of(" \"<>\\^`{|}") == std::string_view::npos;
+}
+
+std::string invalidLinkMessage(std::string_view linkFileName, std::string_view link)
+{
+    return "Die Link-Datei " + std::string(linkFileName) + " enthält keine gültige Adresse: "_cp1252 +
+           std::string(link) +
+           ". Eine Adresse muss vollständig sein und mit http://, https:// oder ftp:// beginnen. Ändern Sie "
+           "den Link mit einem Doppelklick in der Liste der Anhänge, oder entfernen Sie ihn."_cp1252;
+}
+
+std::string encodeUriBytes(std::string_view utf8)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    // The host may hold an IPv6 literal in brackets; anywhere else brackets are no part of a URI.
+    std::size_t hostEnd = 0;
+    if (const auto scheme = utf8.find("://"); scheme != std::string_view::npos) {
+        hostEnd = utf8.find_first_of("/?#", scheme + 3);
+        if (hostEnd == std::string_view::npos)
+            hostEnd = utf8.size();
+    }
     std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
+    result.reserve(utf8.size());
+    bool fragment = false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte > 127 || std::string_view(" #%*+<>").find(c) != std::string_view::npos) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::string_view("-._~:/?@!$&'()*+,;=").find(c) != std::string_view::npos;
+        if (c == '%')
+            keep = i + 2 < utf8.size() && isHex(utf8[i + 1]) && isHex(utf8[i + 2]);
+        else if (c == '#')
+            keep = !fragment;
+        else if (c == '[' || c == ']')
+            keep = i < hostEnd;
+        if (c == '#')
+            fragment = true;
+        if (keep) {
+            result += c;
+        } else {
             result += '%';
             result += kHex[byte >> 4];
             result += kHex[byte & 15];
-        } else {
-            result += c;
         }
     }
     return result;
+}
+
+std::string UrlEncode(std::string_view text)
+{
+    return encodeUriBytes(toUtf8FromCp1252(text));
 }
 
 std::string base64Encode(std::string_view bytes)
@@ -124,6 +223,9 @@ std::vector<std::string> AssignAttachmentIds(const std::vector<std::string>& pat
 void appendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const std::string& attachmentFolder,
                             AttachmentTidy tidy)
 {
+    // A listed file that vanished would leave the invoice without it, without a word.
+    if (const std::string vanished = firstVanishedAttachment(attachmentList, attachmentFolder); !vanished.empty())
+        throw EKMError(vanishedAttachmentMessage(vanished));
     SyncAttachmentFolder(attachmentList, attachmentFolder, tidy);
     int linkCounter = kFirstLinkCounter;
 
@@ -140,12 +242,15 @@ void appendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
         files.push_back(entry != nullptr ? entry->path : pathFromCp1252(attachmentFolder + path));
         path = attachmentFolder + path;
         if (IsAcceptedFile(path)) {
-            totals.totalBytes += fileSize(files.back());
+            const std::uint64_t size = fileSize(files.back());
+            if (!IsUrlFile(path) && tooLargeToEmbed(size))
+                throw EKMError("Der Anhang " + std::string(fileNamePart(path)) + tooLargeToEmbedText());
+            totals.totalBytes += size;
             ++totals.count;
         }
     }
     if (totals.count > kMaxAttachmentCount || totals.totalBytes > kMaxAttachmentBytes)
-        throw EKMError("Zuviele Anhänge,oder die Gesamtgröße überschreitet 20 MB"_cp1252);
+        throw EKMError(limitsMessage(totals));
 
     const std::vector<std::string> ids = AssignAttachmentIds(paths);
     // The block is written straight into the list's text, sized once for all files, which keeps the peak
@@ -166,6 +271,9 @@ void appendAttachmentBlocks(XmlLines& lines, std::string& attachmentList, const 
             std::string link;
             if (!ReadUrlFile(cp1252FromPath(files[i]), linkCounter, link))
                 continue;
+            // Link files of every version hold the address as typed, in Windows-1252.
+            if (!IsWebAddress(link))
+                throw EKMError(invalidLinkMessage(fileNamePart(path), link));
             line("  <cac:AdditionalDocumentReference>");
             line("      <cbc:ID>" + std::to_string(linkCounter) + "</cbc:ID>");
             line("      <cac:Attachment>");

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <fstream>
+#include <memory>
 
 #include "app/attachment_list.h"
 #include "app/slot_controls.h"
@@ -16,8 +17,10 @@
 #include "editor_fixture.h"
 #include "rules/xml_exception.h"
 #include "support/qt_screenshot.h"
+#include "ui/dim_overlay.h"
 #include "ui/html_label.h"
 #include "ui/open_files_dialog.h"
+#include "writer/attachment_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,9 @@ private Q_SLOTS:
     void vanishedFileIsReportedAndTheListStaysUsable();
     void itemsAreDrawnThreeLinesHigh();
     void urlSetupDialog();
+    void aFileTooLargeToEmbedIsRefused_data();
+    void aFileTooLargeToEmbedIsRefused();
+    void linkDialogIsDimmedAndTakesOnlyWebAddresses();
 };
 
 namespace {
@@ -449,6 +455,92 @@ void TestAttachmentList::urlSetupDialog()
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     setShell(nullptr);
+}
+
+void TestAttachmentList::aFileTooLargeToEmbedIsRefused_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("Dazu") << "Dazu";
+    QTest::newRow("Ctrl+V") << "Ctrl+V";
+    QTest::newRow("drop") << "drop";
+}
+
+// A 12 MB PDF used to be taken without a word and stopped the invoice at the reader of its recipient.
+void TestAttachmentList::aFileTooLargeToEmbedIsRefused()
+{
+    QFETCH(QString, road);
+    EditorFixture f(kOrder);
+    QVERIFY(f.showLoaded());
+    Files files(f);
+    const QStringList chosen = {files.make("Scan gross.pdf", kMaxEmbeddedFileBytes + 1),
+                                files.make("Grenze.pdf", kMaxEmbeddedFileBytes)};
+    queueBoxAnswer(true);
+    std::unique_ptr<QMimeData> dropped(fileUrls(chosen));
+    if (road == "Dazu") {
+        setOpenFilesDialogForTesting([&](const OpenFilesRequest&) {
+            return OpenFilesAnswer{chosen, QString::fromStdString(files.folder.string()), 1};
+        });
+        f.child<QPushButton>("FAdd")->click();
+    } else if (road == "Ctrl+V") {
+        f.clipboard.setMimeData(fileUrls(chosen));
+        auto* list = f.child<QListWidget>("LBAttachments");
+        list->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QCOMPARE(dropOnList(f, dropped.get(), Qt::CopyAction), Qt::IgnoreAction);
+    }
+    QTRY_COMPARE(listNames(f), QStringList({"Grenze.pdf"}));
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].text, QString("Die Datei Scan gross.pdf ist größer als 7 MB und kann nicht in die XRechnung "
+                                    "eingebettet werden. Legen Sie das Dokument im Netz ab und geben Sie mit "
+                                    "&quot;+Url&quot; die Adresse an, unter der es zu finden ist."));
+    QVERIFY(boxes[0].error);
+    QVERIFY(!fs::exists(attachmentsFolder(f) / "Scan gross.pdf"));
+}
+
+// "+Url" used to take "kein url" and to encode umlauts as Windows-1252 bytes.
+void TestAttachmentList::linkDialogIsDimmedAndTakesOnlyWebAddresses()
+{
+    EditorFixture f(kOrder);
+    QVERIFY(f.showLoaded());
+    bool checked = false;
+    bool dimmed = false;
+    bool markedWhileWrong = false;
+    bool stayedOpen = false;
+    bool unmarkedWhenRight = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto* dialog = qobject_cast<TURLSetup*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dimmed = f.window->findChild<TDimmedForm*>() != nullptr;
+        auto* edit = dialog->findChild<QLineEdit*>("EURL");
+        edit->setText(QStringLiteral("kein url"));
+        markedWhileWrong = edit->property("fieldMarked").toBool();
+        saveScreenshot(*f.window, "url-setup-refused", dialog);
+        queueBoxAnswer(true);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("FOK"), Qt::LeftButton);
+        stayedOpen = dialog->isVisible();
+        edit->setText(QStringLiteral("  https://example.com/Prüf bericht "));
+        unmarkedWhenRight = !edit->property("fieldMarked").toBool();
+        checked = true;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("FOK"), Qt::LeftButton);
+    });
+    f.child<QPushButton>("FURL")->click();
+    QVERIFY(checked);
+    QVERIFY(dimmed);
+    QVERIFY(markedWhileWrong);
+    QVERIFY(stayedOpen);
+    QVERIFY(unmarkedWhenRight);
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].text, QString::fromUtf8(TURLSetup::kInvalidAddressMessage));
+    QVERIFY(boxes[0].error);
+    QCOMPARE(listNames(f), QStringList({"example.comPr%C3%BCf%20bericht.url"}));
+    QCOMPARE(
+        QString::fromStdString(readFileBytes(attachmentsFolder(f) / "example.comPr%C3%BCf%20bericht.url").value_or("")),
+        QString("[InternetShortcut]\r\nURL=https://example.com/Pr%C3%BCf%20bericht\r\n"));
 }
 
 QTEST_MAIN(TestAttachmentList)

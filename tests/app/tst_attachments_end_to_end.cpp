@@ -87,7 +87,7 @@ void TestAttachmentsEndToEnd::droppedFileLinkAndDeliveryReachTheInvoice()
         if (!dialog)
             return;
         QTRY_VERIFY(dialog->isLoaded());
-        dialog->findChild<QDateEdit*>("EDeliverReferenzDate")->setDate(QDate(2024, 7, 1));
+        dialog->findChild<QLineEdit*>("EDeliverReferenzDate")->setText(QStringLiteral("01.07.2024"));
         dialog->findChild<QLineEdit*>("EDeliverCountry")->setText(QStringLiteral("\u00d6sterreich"));
         dialog->findChild<QLineEdit*>("EDeliverTown")->setText(QStringLiteral("Graz"));
         dialog->findChild<QLineEdit*>("EDeliverZipCode")->setText(QStringLiteral("8010"));
@@ -110,7 +110,7 @@ void TestAttachmentsEndToEnd::droppedFileLinkAndDeliveryReachTheInvoice()
     const std::string xml = fileText(invoice);
     QVERIFY(xml.find(">" + base64Encode(pdf) + "</cbc:EmbeddedDocumentBinaryObject>") != std::string::npos);
     QVERIFY(xml.find("filename=\"Aufmass-Nord.pdf\"") != std::string::npos);
-    QVERIFY(xml.find("<cbc:URI>https://example.org/akten/gro%DFer%20bericht.pdf</cbc:URI>") != std::string::npos);
+    QVERIFY(xml.find("<cbc:URI>https://example.org/akten/gro%C3%9Fer%20bericht.pdf</cbc:URI>") != std::string::npos);
     QVERIFY(xml.find("<cbc:ActualDeliveryDate>2024-07-01</cbc:ActualDeliveryDate>") != std::string::npos);
     QVERIFY(xml.find("<cbc:CityName>Graz</cbc:CityName>\r\n            <cbc:PostalZone>8010</cbc:PostalZone>") !=
             std::string::npos);

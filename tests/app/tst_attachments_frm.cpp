@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void fileLabelAndAboutLinks();
     void labelsShowTheirUmlautsWhole_data();
     void labelsShowTheirUmlautsWhole();
+    void autoLinksShowWholeAtTheDefaultSize();
     void screenshots();
 };
 
@@ -457,6 +459,30 @@ void TestAttachmentsFrm::labelsShowTheirUmlautsWhole()
     twin.setAlignment(shown->alignment());
     twin.resize(shown->size());
     QCOMPARE_GE(markPixels(*shown, twin), 2 * umlauts);
+}
+
+// The e-mail edit beside the telephone used to cover the "Auto" link of its own label.
+void TestAttachmentsFrm::autoLinksShowWholeAtTheDefaultSize()
+{
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    // Also with a wider font, as Windows draws Tahoma: the edits give way, the label does not.
+    auto* emailLabel = f.child<HtmlLabel>("HLAuto8");
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = emailLabel->font();
+        font.setPixelSize(qRound(font.pixelSize() * scale));
+        emailLabel->setFont(font);
+        f.window->layout()->activate();
+        QApplication::processEvents();
+        const QRect email = f.window->slotControl(kSlotCustomerEMail)->geometry();
+        QVERIFY2(emailLabel->width() >= emailLabel->sizeHint().width(), qPrintable(QString::number(scale)));
+        QVERIFY2(email.left() - emailLabel->geometry().right() > 6, qPrintable(QString::number(scale)));
+    }
+    for (int index = 0; index < 11; ++index) {
+        auto* label = f.child<HtmlLabel>(qPrintable(QStringLiteral("HLAuto%1").arg(index)));
+        QVERIFY(label);
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+    }
 }
 
 void TestAttachmentsFrm::screenshots()

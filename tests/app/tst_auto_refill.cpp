@@ -25,6 +25,7 @@ private Q_SLOTS:
     void cleanup();
     void confirmedRefillOverwritesTheFields();
     void anotherOrderInKalmoraChangesNothing();
+    void anUnreadableOrderSaysWhy();
 
 private:
     void loadWithSources(SimEditor& editor);
@@ -130,6 +131,34 @@ void TestAutoRefill::anotherOrderInKalmoraChangesNothing()
     QCOMPARE(lineText(window, kSlotOrderReference), QString("B-2024-20"));
     QCOMPARE(lineText(window, kSlotSalesOrderID), QString("B-2024-17"));
     QCOMPARE((*session.order().Order())["ID"].asInteger(), 43LL);
+    QCOMPARE(window.editState(), TAttachmentsFrm::EditState::Clean);
+}
+
+// Kalmora answers with this order, but a value the window needs cannot be read: the user hears that, not that
+// Kalmora cannot be reached, and nothing changes.
+void TestAutoRefill::anUnreadableOrderSaysWhy()
+{
+    SimEditor editor(m_database, "KMR-REFILL", 43);
+    loadWithSources(editor);
+    if (QTest::currentTestFailed())
+        return;
+    TAttachmentsFrm& window = editor.window;
+    // The source of two fields is no text.
+    changeOrder(m_database, 43, "\"Info1\":\"B-2024-17\"", "\"Info1\":{\"x\":\"B-NEU\"}");
+
+    queueBoxAnswer(true);
+    queueBoxAnswer(true);
+    Q_EMIT window.findChild<InvoicePage*>()->header->anchorClicked("f");
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(2));
+    QVERIFY2(boxes[1].text.startsWith(QString::fromUtf8("</b><b>Kalmora</b> hat den Auftrag \xc3\xbc"
+                                                        "bergeben, aber er kann nicht gelesen werden:<br>")),
+             qPrintable(boxes[1].text));
+    QVERIFY2(boxes[1].text.contains(QStringLiteral("Info1")), qPrintable(boxes[1].text));
+    QVERIFY(boxes[1].error);
+    QCOMPARE(lineText(window, kSlotOrderReference), QString("B-2024-20"));
+    QCOMPARE(lineText(window, kSlotSalesOrderID), QString("B-2024-17"));
+    QCOMPARE(QString::fromStdString((*editor.session.order().Order())["Info1"].asText()), QString("B-2024-17"));
     QCOMPARE(window.editState(), TAttachmentsFrm::EditState::Clean);
 }
 

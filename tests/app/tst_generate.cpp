@@ -1,12 +1,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <cstdlib>
 #include <fstream>
 
+#include "app/attachment_list.h"
 #include "app/slot_controls.h"
 #include "common/file_routines.h"
 #include "editor_fixture.h"
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void mailTickOpensTheSendDialog();
     void writerErrorMarksItsFieldOnItsPage();
     void writerErrorWithoutControlOnlyReports();
+    void aVanishedAttachmentStopsGenerateAndStaysListed();
 };
 
 namespace {
@@ -162,6 +165,34 @@ void TestGenerate::writerErrorWithoutControlOnlyReports()
     QCOMPARE(boxes[0].text, QString("Kunde Name der Firma fehlt."));
     QVERIFY(f.window->isVisible());
     QCOMPARE(f.child<QStackedWidget>("PageControl")->currentIndex(), 0);
+}
+
+// A pasted attachment whose file was deleted from the attachment folder used to be left out without a word, and
+// its line dropped from the saved list.
+void TestGenerate::aVanishedAttachmentStopsGenerateAndStaysListed()
+{
+    EditorFixture f("order-1002.json");
+    QVERIFY(f.showLoaded());
+    const std::filesystem::path source = f.database.parent_path() / "quelle";
+    std::filesystem::create_directories(source);
+    std::ofstream(source / "plain.PDF", std::ios::binary) << "%PDF-1.4";
+    f.window->findChild<TAttachmentList*>()->addFiles({QString::fromStdString((source / "plain.PDF").string())});
+    const std::filesystem::path attached = f.session->orderFolder() / "attachments" / "plain.PDF";
+    QVERIFY(std::filesystem::exists(attached));
+    std::filesystem::remove(attached);
+    queueBoxAnswer(true);
+    f.window->generate();
+    const std::vector<AnsweredBox> boxes = takeAnsweredBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QVERIFY(boxes[0].error);
+    QCOMPARE(boxes[0].text, QString("Die Datei des Anhangs plain.PDF ist nicht mehr im Ordner der Anhänge. Entfernen "
+                                    "Sie den Anhang aus der Liste oder fügen Sie die Datei erneut hinzu."));
+    QVERIFY(f.window->isVisible());
+    QVERIFY(!std::filesystem::exists(f.session->invoiceFile()));
+    auto* list = f.child<QListWidget>("LBAttachments");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString("plain.PDF"));
+    QCOMPARE(QString::fromStdString(f.session->customer().Attachments), QString("plain.PDF\r\n"));
 }
 
 QTEST_MAIN(TestGenerate)

@@ -1,7 +1,9 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <memory>
 
 #include "app/invoice_page.h"
 #include "app/slot_controls.h"
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void everyFieldHasItsMenu();
     void aClickedNoteLinkOpens();
     void copyAndPasteSound();
+    void pasteIntoAOneLineFieldTakesTheFirstLine_data();
+    void pasteIntoAOneLineFieldTakesTheFirstLine();
 };
 
 namespace {
@@ -94,6 +98,64 @@ void TestWindowMenus::copyAndPasteSound()
     Q_EMIT header->anchorClicked("p");
     QCOMPARE(sound.heard, QStringList({"beep", "copy", "copy"}));
     setSound(nullptr);
+}
+
+void TestWindowMenus::pasteIntoAOneLineFieldTakesTheFirstLine_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("expected");
+    const QString lines = QStringLiteral("K-4711\tNord\r\nzweite Zeile\ndritte");
+    QTest::newRow("menu, Kennung, CR LF") << true << int(kSlotSellerIdentification) << lines << "vorK-4711 Nord";
+    QTest::newRow("Ctrl+V, Kennung, CR LF") << false << int(kSlotSellerIdentification) << lines << "vorK-4711 Nord";
+    QTest::newRow("menu, IBAN, LF first") << true << int(kSlotIBAN) << "\nDE02"
+                                          << "vor";
+    QTest::newRow("Ctrl+V, Leitweg-ID, CR") << false << int(kSlotBuyerReference) << "04011000\r-1"
+                                            << "vor04011000";
+    QTest::newRow("menu, one line stays") << true << int(kSlotOrderReference) << "B-2024-17"
+                                          << "vorB-2024-17";
+    // A multi-line field of the own data takes the text whole.
+    QTest::newRow("menu, own company name") << true << int(kSlotOwnCompanyName) << "Muster GmbH\nBau"
+                                            << "vorMuster GmbH\nBau";
+}
+
+// A long text of many lines pasted into "Kennung" used to reach the invoice with its tabs and line breaks.
+void TestWindowMenus::pasteIntoAOneLineFieldTakesTheFirstLine()
+{
+    QFETCH(bool, byMenu);
+    QFETCH(int, slot);
+    QFETCH(QString, clip);
+    QFETCH(QString, expected);
+    EditorFixture f;
+    QVERIFY(f.showLoaded());
+    QWidget* field = f.window->slotControl(slot);
+    QVERIFY(field);
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->setText(QStringLiteral("vor"));
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(field)) {
+        multi->setPlainText(QStringLiteral("vor"));
+        multi->moveCursor(QTextCursor::End);
+    }
+    auto* data = new QMimeData;
+    data->setText(clip);
+    f.clipboard.setMimeData(data);
+    if (byMenu) {
+        std::unique_ptr<TTextoxPopupMenu> menu;
+        if (qobject_cast<QLineEdit*>(field))
+            menu = std::make_unique<TTextoxPopupMenu>();
+        else
+            menu = std::make_unique<TRTFoxPopupMenu>();
+        menu->prepareFor(field);
+        menu->findChild<QAction*>(QStringLiteral("miPaste"))->trigger();
+    } else {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+        QApplication::sendEvent(field, &press);
+    }
+    const QString text = qobject_cast<QLineEdit*>(field) ? qobject_cast<QLineEdit*>(field)->text()
+                                                         : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+    QCOMPARE(text, expected);
 }
 
 QTEST_MAIN(TestWindowMenus)

@@ -431,7 +431,7 @@ private:
         m_address
             .text("DeliverCountry",
                   m_orderDelivery ? m_random.pick(std::vector<std::string>{"\xd6sterreich", "FR", "Deutschland"}) : "")
-            .text("DeliverTown", m_orderDelivery && !noTown ? m_text.word("Wien") : "")
+            .text("DeliverTown", m_orderDelivery && !noTown ? TextMaker::oneLine(m_text.word("Wien")) : "")
             .text("DeliverZipCode", m_orderDelivery ? "1220" : "");
         if (noTown)
             m_orderDelivery = true;
@@ -466,12 +466,12 @@ private:
         const int nameLeftOut = m_random.chance(20) ? m_random.between(1, 2) : 0;
         Members seller;
         seller
-            .text("AdressStreetName", fault("noSellerStreet")
-                                          ? ""
-                                          : orNothing(NothingField::SellerStreet, m_text.word("Hauptstra\xdf"
-                                                                                              "e 5")))
-            .text("AdressAdditionalStreetName", m_random.chance(30) ? m_text.odd() : "")
-            .text("AdressCityName", orNothing(NothingField::SellerCity, m_text.word("Berlin")))
+            .text("AdressStreetName", fault("noSellerStreet") ? ""
+                                                              : orNothing(NothingField::SellerStreet,
+                                                                          TextMaker::oneLine(m_text.word("Hauptstra\xdf"
+                                                                                                         "e 5"))))
+            .text("AdressAdditionalStreetName", m_random.chance(30) ? TextMaker::oneLine(m_text.odd()) : "")
+            .text("AdressCityName", orNothing(NothingField::SellerCity, TextMaker::oneLine(m_text.word("Berlin"))))
             .text("AdressPostalZone",
                   fault("shortSellerPostalCode")
                       ? "123"
@@ -490,7 +490,7 @@ private:
                       : m_random.pick(std::vector<std::string>{"rechnung@musterbau.example",
                                                                "Buchhaltung <re.chnung-1@muster-bau.example>"}))
             .text("IBAN", ibanText)
-            .text("KontoName", company)
+            .text("KontoName", TextMaker::oneLine(company))
             .text("BIC", fault("shortBic") ? "COBADEF"
                                            : m_random.pick(std::vector<std::string>{"COBADEFFXXX", "cobadeff",
                                                                                     "GIBA AT WW", "BYLADEM1001"}));
@@ -559,18 +559,20 @@ private:
         std::string date = enabled ? isoText(deliveryDay, "00:00:00.000", true) : "";
         if (fault("noDeliveryDate"))
             date = "kein Datum";
-        const std::string town = enabled ? m_text.word("Wien") : "";
+        const std::string town = enabled ? TextMaker::oneLine(m_text.word("Wien")) : "";
         if (enabled)
             note(full ? "delivery from the record" : "delivery from the order");
 
         Members customer;
-        customer.text("SellerIdenfication", m_random.chance(40) || !m_sellerHasVatId ? m_text.word("K-4711") : "")
-            .text("OrderReference",
-                  orNothing(NothingField::OrderReference, m_random.chance(40) ? m_text.word("B-2024-17") : ""))
-            .text("OriginatorDocumentReference", m_random.chance(20) ? m_text.odd() : "")
-            .text("ContractDocumentReference", m_random.chance(20) ? m_text.odd() : "")
-            .text("ProjectReference",
-                  orNothing(NothingField::ProjectReference, m_random.chance(20) ? m_text.odd() : ""))
+        customer
+            .text("SellerIdenfication",
+                  m_random.chance(40) || !m_sellerHasVatId ? TextMaker::oneLine(m_text.word("K-4711")) : "")
+            .text("OrderReference", orNothing(NothingField::OrderReference,
+                                              m_random.chance(40) ? TextMaker::oneLine(m_text.word("B-2024-17")) : ""))
+            .text("OriginatorDocumentReference", m_random.chance(20) ? TextMaker::oneLine(m_text.odd()) : "")
+            .text("ContractDocumentReference", m_random.chance(20) ? TextMaker::oneLine(m_text.odd()) : "")
+            .text("ProjectReference", orNothing(NothingField::ProjectReference,
+                                                m_random.chance(20) ? TextMaker::oneLine(m_text.odd()) : ""))
             .text("BuyerReference", m_random.chance(20) ? " " + buyerReference + " " : buyerReference)
             .text("AdressTelephone",
                   fault("noBuyerTelephone")
@@ -587,7 +589,7 @@ private:
             .text("Tax0CodeID", taxCode)
             .text("InvoicePeriod", invoicePeriod())
             .boolean("Mail", m_random.chance(20))
-            .text("SalesOrderID", m_random.chance(30) ? m_text.word("AB-1001") : "")
+            .text("SalesOrderID", m_random.chance(30) ? TextMaker::oneLine(m_text.word("AB-1001")) : "")
             .text("DeliverReferenzDate", date)
             .text("DeliverCountry",
                   enabled ? m_random.pick(std::vector<std::string>{"AT", "\xd6sterreich", "FR", "Frankreich", "DE"})
@@ -666,8 +668,16 @@ private:
             m_out.refusalAllowed = true;
             note("empty attachment");
         }
-        if (m_random.chance(10))
-            m_attachmentList += "verschwunden.pdf\r\n"; // listed, not on disk
+        if (m_random.chance(10)) {
+            // Listed, not on disk: refused with its name (another fault of the order may come first).
+            m_attachmentList += "verschwunden.pdf\r\n";
+            if (m_out.fault.empty()) {
+                m_out.fault = "vanishedAttachment";
+                m_out.refusal = "Die Datei des Anhangs verschwunden.pdf ist nicht mehr im Ordner der Anh\xe4nge.";
+            } else {
+                m_out.refusalAllowed = true;
+            }
+        }
         note("attachments " + std::to_string(m_out.attachments.size()));
     }
 

@@ -95,6 +95,14 @@ std::string TextMaker::longText()
     return text;
 }
 
+std::string TextMaker::oneLine(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = ' ';
+    return text;
+}
+
 std::string TextMaker::maybeLong(int percent)
 {
     return m_switches.on("longTexts") && m_random.chance(percent) ? longText() : odd();

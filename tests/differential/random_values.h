@@ -42,6 +42,8 @@ public:
     std::string longText();
     // A text that is sometimes long.
     std::string maybeLong(int percent);
+    // The text for a one-line term: every control character made a blank (the writer refuses them inside).
+    static std::string oneLine(std::string text);
 
 private:
     std::string piece();

@@ -54,6 +54,51 @@ TEST_F(CheckFieldTest, RejectedValueRaisesWithSlotAndMessage)
                        "e fehlt.");
 }
 
+struct OneLineCase
+{
+    const char* name;
+    int slot;
+    std::string value;
+    bool refused;
+};
+
+const OneLineCase kOneLineCases[] = {
+    {"LineBreakInTheIdentification", kSlotSellerIdentification, "K-4711\r\nK-4712", true},
+    {"TabInTheOrderReference", kSlotOrderReference, "B-2024\t17", true},
+    {"LineFeedInTheLeitwegId", kSlotBuyerReference, "04011000-\n1234512345-06", true},
+    {"TabInTheOwnStreet", kSlotOwnStreet, "Hauptstr.\t1", true},
+    {"DeleteCharacterInTheSalesOrder", kSlotSalesOrderID,
+     "AB\x7f"
+     "1001",
+     true},
+    {"ControlsAtTheEndsAreTrimmed", kSlotOrderReference, "\t B-2024-17\r\n", false},
+    {"OwnCompanyNameTakesSeveralLines", kSlotOwnCompanyName, "Muster GmbH\r\nBauabteilung", false},
+    {"OwnContactNameTakesSeveralLines", kSlotOwnContactName, "Erika\r\nMustermann", false},
+    {"BuyerAddressFromTheOrderIsNotChecked", kSlotBuyerStreet, "Rathausplatz 1\r\nHaus B", false},
+};
+
+class OneLineTermTest : public CheckTableTest, public testing::WithParamInterface<OneLineCase>
+{
+};
+
+TEST_P(OneLineTermTest, ControlCharactersInsideAreRefusedWithTheSlot)
+{
+    const OneLineCase& c = GetParam();
+    if (c.refused)
+        expectXMLException([&] { (void)CheckField(c.value, c.slot); }, c.slot, kOneLineMessage);
+    else
+        EXPECT_NO_THROW((void)CheckField(c.value, c.slot));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OneLineTermTest, testing::ValuesIn(kOneLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckFieldTest, ADeliveryValueIsOneLineToo)
+{
+    const TCheckRowSwap swap(kSlotDelivery, CheckNotEmpty, "Lieferort fehlt.");
+    expectXMLException([] { (void)CheckField("K\xf6ln\r\nNord", kSlotDelivery); }, kSlotDelivery, kOneLineMessage);
+}
+
 TEST_F(CheckFieldTest, ExceptionIsAnEKMError)
 {
     try {

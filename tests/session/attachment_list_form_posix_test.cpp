@@ -14,6 +14,7 @@
 #include "support/expect_throw.h"
 #include "support/file_text.h"
 #include "support/scratch_folder.h"
+#include "writer/attachment_folder.h"
 
 namespace {
 
@@ -201,6 +202,22 @@ TEST_F(AttachmentListFormTest, AVanishedFileIsAnOSError)
     AttachmentListForm unloaded;
     unloaded.names = {"weg.pdf"};
     EXPECT_EQ(unloaded.headerText(), "<b>1</b> Anh\xe4nge [ Erlaubte Anh\xe4nge: pdf,png,jpg,csv,xlsx,ods ]");
+}
+
+TEST_F(AttachmentListFormTest, AFileTooLargeToEmbedIsRefusedAndNamed)
+{
+    writeFile(m_source / "Scan gross.pdf", std::string(kMaxEmbeddedFileBytes + 1, 'x'));
+    writeFile(m_source / "Grenze.pdf", std::string(kMaxEmbeddedFileBytes, 'x'));
+    EXPECT_FALSE(add(m_source / "Scan gross.pdf"));
+    EXPECT_TRUE(add(m_source / "Grenze.pdf"));
+    EXPECT_EQ(m_form.names, std::vector<std::string>{"Grenze.pdf"});
+    EXPECT_FALSE(fs::exists(m_folder / "Scan gross.pdf"));
+    EXPECT_EQ(m_form.takeRefusals(),
+              std::vector<std::string>{"Die Datei Scan gross.pdf ist gr\xf6\xdf"
+                                       "er als 7 MB und kann nicht in die XRechnung eingebettet werden. Legen Sie das "
+                                       "Dokument im Netz ab und geben Sie mit \"+Url\" die Adresse an, unter der es "
+                                       "zu finden ist."});
+    EXPECT_TRUE(m_form.takeRefusals().empty());
 }
 
 TEST_F(AttachmentListFormTest, CountChangesAreTakenOnce)

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "support/scratch_folder.h"
 #include "model/kmjson_object.h"
 #include "session/delivery_form.h"
 #include "support/order_file.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -106,5 +107,57 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"unknownCountry", {45356, "Atlantis", "X", "1"}, true, {"2024-03-05T00:00:00.000Z", "DE", "X", "1"}},
         CloseCase{"noDate", {0, "FR", "Paris", "75001"}, false, {"", "FR", "Paris", "75001"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct TypedDateCase
+{
+    const char* text;
+    std::optional<TDateTime> date;
+};
+
+const TypedDateCase kTypedDates[] = {
+    {"", 0.0},
+    {"   ", 0.0},
+    {"15.07.2024", 45488.0},
+    {" 1.7.2024 ", 45474.0},
+    {"Mo 15.07.2024", 45488.0},
+    {"29.02.2024", 45351.0},
+    {"31.02.2024", std::nullopt},
+    {"29.02.2023", std::nullopt},
+    {"15.13.2024", std::nullopt},
+    {"15.07.24", std::nullopt},
+    {"2024-07-15", std::nullopt},
+    {"15.07.2024.", std::nullopt},
+    {"morgen", std::nullopt},
+    {"01.01.1800", std::nullopt},
+};
+
+TEST(DeliveryDate, ATypedDateIsReadAsDayMonthYear)
+{
+    for (const auto& c : kTypedDates)
+        EXPECT_EQ(readDeliveryDate(c.text), c.date) << c.text;
+}
+
+TEST(DeliveryDate, TheFieldShowsTheWeekdayBeforeTheDate)
+{
+    EXPECT_EQ(deliveryDateText(45488.0), "Mo 15.07.2024");
+    EXPECT_EQ(deliveryDateText(45494.0), "So 21.07.2024");
+    EXPECT_EQ(deliveryDateText(0), "");
+    EXPECT_EQ(readDeliveryDate(deliveryDateText(45493.0)), 45493.0);
+}
+
+TEST(DeliveryFieldProblems, OnlyDatesThatAreNoneAndUnknownCountriesAreRefused)
+{
+    EXPECT_EQ(deliveryFieldProblem(DeliveryRow::Country, "XX"),
+              "Das Land XX steht nicht in der L\xe4nderliste. Geben Sie den L\xe4ndercode (zum Beispiel DE oder AT) "
+              "oder den Namen des Landes an.");
+    for (const char* country : {"", "DE", "at", "Deutschland", "Frankreich"})
+        EXPECT_EQ(deliveryFieldProblem(DeliveryRow::Country, country), "") << country;
+    EXPECT_EQ(deliveryFieldProblem(DeliveryRow::Date, "31.02.2024"),
+              "Das Lieferdatum 31.02.2024 gibt es nicht. Geben Sie das Datum als TT.MM.JJJJ ein oder w\xe4hlen Sie "
+              "es im Kalender.");
+    EXPECT_EQ(deliveryFieldProblem(DeliveryRow::Date, "Di 16.07.2024"), "");
+    EXPECT_EQ(deliveryFieldProblem(DeliveryRow::Town, "XX"), "");
+    EXPECT_EQ(deliveryFieldProblem(DeliveryRow::ZipCode, "31.02.2024"), "");
+}
 
 } // namespace

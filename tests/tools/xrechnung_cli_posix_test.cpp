@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -331,6 +332,108 @@ TEST_F(XRechnungCliTest, AFieldErrorNamesItsSlot)
     EXPECT_EQ(result.err, "Leitweg-ID ist falsch. Beispiel f\xc3\xbcr eine korrekte Leitweg-ID: "
                           "04011000-1234512345-06 . [Feld 5]\n");
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1002" / "lesen!.txt"));
+}
+
+// What the writer refuses in the records and the attachment folder of order 1001, whatever road they came by.
+// Each case changes the order folder; the message is standard error (UTF-8), and nothing is written.
+struct WriterRefusalCase
+{
+    const char* name;
+    std::function<void(const fs::path& orderFolder)> change;
+    std::string message;
+};
+void PrintTo(const WriterRefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void replaceInFile(const fs::path& file, const std::string& from, const std::string& to)
+{
+    std::string text = readFile(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+const WriterRefusalCase kWriterRefusals[] = {
+    {"VanishedAttachment", [](const fs::path& folder) { fs::remove(folder / "attachments" / "Stundenliste.csv"); },
+     "Die Datei des Anhangs Stundenliste.csv ist nicht mehr im Ordner der Anh\xc3\xa4nge. Entfernen Sie den Anhang "
+     "aus der Liste oder f\xc3\xbcgen Sie die Datei erneut hinzu.\n"},
+    {"AttachmentTooLargeToEmbed",
+     [](const fs::path& folder) {
+         std::ofstream(folder / "attachments" / "Leistungsnachweis.pdf", std::ios::binary | std::ios::trunc)
+             << std::string(7 * 1024 * 1024 + 1, 'x');
+     },
+     "Der Anhang Leistungsnachweis.pdf ist gr\xc3\xb6\xc3\x9f"
+     "er als 7 MB und kann nicht in die XRechnung eingebettet werden. Legen Sie das Dokument im Netz ab und geben "
+     "Sie mit \"+Url\" die Adresse an, unter der es zu finden ist.\n"},
+    {"TooManyAttachments",
+     [](const fs::path& folder) {
+         std::string list;
+         for (int i = 0; i < 205; ++i) {
+             const std::string name = "z" + std::to_string(i) + ".csv";
+             std::ofstream(folder / "attachments" / name, std::ios::binary) << "1";
+             list += name + "\\r\\n";
+         }
+         replaceInFile(folder / "setup" / "setup.json", "\"Attachments\":\"", "\"Attachments\":\"" + list);
+     },
+     "Zuviele Anh\xc3\xa4nge,oder die Gesamtgr\xc3\xb6\xc3\x9f"
+     "e \xc3\xbc"
+     "berschreitet 20 MB. Es sind 209 Anh\xc3\xa4nge, 9 mehr als die erlaubten 200.\n"},
+    {"LinkThatIsNoWebAddress",
+     [](const fs::path& folder) {
+         std::ofstream(folder / "attachments" / "example.org-leistungsverzeichnis.url",
+                       std::ios::binary | std::ios::trunc)
+             << "[InternetShortcut]\r\nURL=kein url\r\n";
+     },
+     "Die Link-Datei example.org-leistungsverzeichnis.url enth\xc3\xa4lt keine g\xc3\xbcltige Adresse: kein url. "
+     "Eine Adresse muss vollst\xc3\xa4ndig sein und mit http://, https:// oder ftp:// beginnen. \xc3\x84ndern Sie den "
+     "Link mit einem Doppelklick in der Liste der Anh\xc3\xa4nge, oder entfernen Sie ihn.\n"},
+    {"LineBreakInAOneLineTerm",
+     [](const fs::path& folder) {
+         replaceInFile(folder / "setup" / "setup.json", "\"SellerIdenfication\":\"K-4711\"",
+                       "\"SellerIdenfication\":\"K-4711\\r\\n\\tK-4712\"");
+     },
+     "Hier ist nur eine Zeile Text m\xc3\xb6glich: Das Feld enth\xc3\xa4lt einen Zeilenumbruch, einen Tabulator oder "
+     "ein anderes Steuerzeichen. [Feld 0]\n"},
+};
+
+class CliWriterRefusalTest : public XRechnungCliTest, public testing::WithParamInterface<WriterRefusalCase>
+{
+};
+
+TEST_P(CliWriterRefusalTest, PrintsTheMessageAndKeepsTheList)
+{
+    const fs::path folder = database() / "XRE.Files" / "1001";
+    GetParam().change(folder);
+    const std::string listBefore = readFile(folder / "setup" / "setup.json");
+    const RunResult result = run(dbRoad(sampleOrder(1001)));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, GetParam().message);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_FALSE(fs::exists(folder / "lesen!.txt"));
+    // The saved list keeps every line, the vanished file's included.
+    const auto attachments = [](const std::string& json) {
+        const auto from = json.find("\"Attachments\":\"");
+        return from == std::string::npos ? std::string() : json.substr(from, json.find("\",", from) - from);
+    };
+    EXPECT_EQ(attachments(readFile(folder / "setup" / "setup.json")), attachments(listBefore));
+    EXPECT_NE(attachments(listBefore).find("Stundenliste.csv"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CliWriterRefusalTest, testing::ValuesIn(kWriterRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XRechnungCliTest, ALinkWithUmlautsIsWrittenAsUtf8)
+{
+    const RunResult result = run(dbRoad(sampleOrder(1001)));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string invoice = readFile(database() / "XRE.Files" / "1001" /
+                                         "xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml");
+    EXPECT_NE(invoice.find("<cbc:URI>https://www.example.org/ausschreibung/Leistungsverzeichnis%202024%20%C3%9C"
+                           "bersicht.pdf</cbc:URI>"),
+              std::string::npos);
 }
 
 struct LoadPathCase

@@ -87,13 +87,53 @@ TEST(AttachmentIds, SafeNamesAreNumberedWhenTheyRepeat)
     EXPECT_EQ(AssignAttachmentIds({"/x/A&B.pdf"}), std::vector<std::string>{"A-B.pdf"});
 }
 
-TEST(AttachmentEncoding, UrlEncodeKeepsPrintableAscii)
+struct UriCase
 {
-    EXPECT_EQ(UrlEncode("https://example.org/a b#c%d*e+f<g>h?i=j&k"),
-              "https://example.org/a%20b%23c%25d%2Ae%2Bf%3Cg%3Eh?i=j&k");
-    EXPECT_EQ(UrlEncode("\xdc"
-                        "bersicht\x7f\t"),
-              "%DCbersicht\x7f%09");
+    const char* name;
+    std::string cp1252;
+    std::string uri;
+};
+
+const UriCase kUriCases[] = {
+    {"PlainStaysAsItIs", "https://example.org/a/b?c=d&e=f#g", "https://example.org/a/b?c=d&e=f#g"},
+    {"UmlautAndBlankAsUtf8",
+     "https://example.com/Pr\xfc"
+     "f bericht",
+     "https://example.com/Pr%C3%BCf%20bericht"},
+    {"EuroSignOfWindows1252", "https://example.com/\x80", "https://example.com/%E2%82%AC"},
+    {"SubDelimitersStay", "ftp://example.org/a+b*c!$'(),;=:@~", "ftp://example.org/a+b*c!$'(),;=:@~"},
+    {"EscapesStayAndLonePercentIsEncoded", "https://example.org/a%20b%zz%4", "https://example.org/a%20b%25zz%254"},
+    {"UnsafeAsciiIsEncoded", "https://example.org/<a>\"{b}|c\\d^e`f",
+     "https://example.org/%3Ca%3E%22%7Bb%7D%7Cc%5Cd%5Ee%60f"},
+    {"SecondHashIsEncoded", "https://example.org/a#b#c", "https://example.org/a#b%23c"},
+    {"BracketsOnlyInTheHost", "http://[::1]:8080/a[1]", "http://[::1]:8080/a%5B1%5D"},
+    {"ControlsAreEncoded", "https://example.org/a\tb\x7f", "https://example.org/a%09b%7F"},
+};
+
+class UriEncodingTest : public testing::TestWithParam<UriCase>
+{
+};
+
+TEST_P(UriEncodingTest, EncodesAsUtf8Bytes)
+{
+    EXPECT_EQ(UrlEncode(GetParam().cp1252), GetParam().uri);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, UriEncodingTest, testing::ValuesIn(kUriCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AttachmentLinks, OnlyAbsoluteHttpHttpsAndFtpAddressesAreWebAddresses)
+{
+    for (const char* link : {"https://example.org", "HTTP://example.org/a b", "ftp://user:pw@files.example.org:21/x",
+                             "https://example.org:8443/?q", "http://[2001:db8::1]/",
+                             "https://b\xfc"
+                             "cher.example/\xfc"})
+        EXPECT_TRUE(IsWebAddress(link)) << link;
+    for (const char* link :
+         {"", "kein url", "www.example.org", "example.org/x", "mailto:a@example.org", "file:///C:/x.pdf",
+          "https:/example.org", "https://", "https:///pfad", "https://:80/", "https://example.org:8o/",
+          "https://exa mple.org/", "https://example.org/a\r\nb", "javascript://example.org/", "http://[::1/"})
+        EXPECT_FALSE(IsWebAddress(link)) << link;
 }
 
 TEST(AttachmentEncoding, Base64OfTheRfcVectors)
@@ -132,16 +172,65 @@ TEST_F(AttachmentsBlockTest, AnEmptyFileIsRefusedNotWrittenAsAnEmptyElement)
     EXPECT_TRUE(inFolder("Leer.csv"));
 }
 
+TEST_F(AttachmentsBlockTest, AVanishedFileIsRefusedAndStaysListed)
+{
+    writeAttachment("Plan.pdf", "%PDF");
+    writeAttachment("Notiz.docx", "x");
+    m_customer.Attachments = "Plan.pdf\r\nWeg.docx\r\nplain.PDF\r\n";
+    XmlLines lines;
+    EXPECT_THROW_MSG(appendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder), EKMError,
+                     "Die Datei des Anhangs plain.PDF ist nicht mehr im Ordner der Anh\xe4nge. Entfernen Sie den "
+                     "Anhang aus der Liste oder f\xfcgen Sie die Datei erneut hinzu.");
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\nWeg.docx\r\nplain.PDF\r\n");
+    EXPECT_TRUE(inFolder("Notiz.docx"));
+
+    // Back in the folder (in another letter case), it is embedded.
+    writeAttachment("PLAIN.pdf", "%PDF-zurueck");
+    const auto written = blocks();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_NE(written[0].find(base64Encode("%PDF-zurueck")), std::string::npos);
+}
+
+TEST_F(AttachmentsBlockTest, AFileTooLargeToEmbedIsRefused)
+{
+    writeAttachment("Grenze.pdf", std::string(kMaxEmbeddedFileBytes, 'x'));
+    m_customer.Attachments = "Grenze.pdf\r\n";
+    EXPECT_EQ(blocks().size(), 1u);
+    writeAttachment("Scan gross.pdf", std::string(kMaxEmbeddedFileBytes + 1, 'x'));
+    m_customer.Attachments = "Grenze.pdf\r\nScan gross.pdf\r\n";
+    XmlLines lines;
+    EXPECT_THROW_MSG(appendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder), EKMError,
+                     "Der Anhang Scan gross.pdf ist gr\xf6\xdf"
+                     "er als 7 MB und kann nicht in die XRechnung eingebettet werden. Legen Sie das Dokument im Netz "
+                     "ab und geben Sie mit \"+Url\" die Adresse an, unter der es zu finden ist.");
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(AttachmentsBlockTest, ALinkFileWithoutAWebAddressIsRefused)
+{
+    writeAttachment("Gut.url", "[InternetShortcut]\r\nURL=https://example.org/gut\r\n");
+    writeAttachment("kein-url.url", "[InternetShortcut]\r\nURL=kein url\r\n");
+    m_customer.Attachments = "Gut.url\r\nkein-url.url\r\n";
+    XmlLines lines;
+    EXPECT_THROW_MSG(appendAttachmentBlocks(lines, m_customer.Attachments, m_attachmentFolder), EKMError,
+                     "Die Link-Datei kein-url.url enth\xe4lt keine g\xfcltige Adresse: kein url. Eine Adresse muss "
+                     "vollst\xe4ndig sein und mit http://, https:// oder ftp:// beginnen. \xc4ndern Sie den Link mit "
+                     "einem Doppelklick in der Liste der Anh\xe4nge, oder entfernen Sie ihn.");
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(AttachmentsBlockTest, SyncDropsVanishedLinesAndDeletesUnlistedFiles)
 {
     writeAttachment("Plan.pdf", "p");
     writeAttachment("Alt.pdf", "a");
     writeAttachment("BILD.png", "b");
     fs::create_directories(m_folder.path() / "attachments" / "Unterordner");
-    m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n\r\nbild.PNG";
+    m_customer.Attachments = "Weg.pdf\r\nWeg.docx\r\nPlan.pdf\r\n\r\nbild.PNG";
     SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder);
-    // "bild.PNG" finds "BILD.png" as Windows would, also where the file system tells letter case apart.
-    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\nbild.PNG\r\n");
+    // "bild.PNG" finds "BILD.png" as Windows would, also where the file system tells letter case apart. The
+    // vanished PDF stays listed (the writer refuses it); the vanished file of another kind goes.
+    EXPECT_EQ(m_customer.Attachments, "Weg.pdf\r\nPlan.pdf\r\nbild.PNG\r\n");
     EXPECT_TRUE(inFolder("BILD.png"));
     EXPECT_TRUE(inFolder("Plan.pdf"));
     EXPECT_FALSE(inFolder("Alt.pdf"));
@@ -153,7 +242,7 @@ TEST_F(AttachmentsBlockTest, SyncWithAnIncompleteListKeepsUnlistedFiles)
 {
     writeAttachment("Plan.pdf", "p");
     writeAttachment("Alt.pdf", "a");
-    m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n";
+    m_customer.Attachments = "Weg.docx\r\nPlan.pdf\r\n";
     SyncAttachmentFolder(m_customer.Attachments, m_attachmentFolder, AttachmentTidy::KeepUnlisted);
     EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
     EXPECT_TRUE(inFolder("Plan.pdf"));
@@ -269,7 +358,7 @@ TEST_F(AttachmentsBlockTest, AFolderReachedThroughALinkIsNeverTidied)
         SCOPED_TRACE(layout.name);
         std::ofstream(layout.files / "Fremd.pdf") << "fremd";
         std::ofstream(layout.files / "Plan.pdf") << "%PDF-plan";
-        m_customer.Attachments = "Plan.pdf\r\nWeg.pdf\r\n";
+        m_customer.Attachments = "Plan.pdf\r\nWeg.docx\r\n";
         XmlLines lines;
         appendAttachmentBlocks(lines, m_customer.Attachments, layout.folder);
         EXPECT_TRUE(fs::exists(layout.files / "Fremd.pdf"));
@@ -328,7 +417,7 @@ TEST_F(AttachmentsBlockTest, LinksAreNumberedFrom10001InListOrder)
     EXPECT_LT(first, pdf);
     EXPECT_LT(pdf, second);
     EXPECT_EQ(text.find("10003"), std::string::npos);
-    EXPECT_NE(text.find("            <cbc:URI>https://example.org/a%20b/%FC</cbc:URI>\r\n"), std::string::npos);
+    EXPECT_NE(text.find("            <cbc:URI>https://example.org/a%20b/%C3%BC</cbc:URI>\r\n"), std::string::npos);
     EXPECT_NE(text.find("<cbc:URI>https://example.org/?a=1&amp;b=2</cbc:URI>"), std::string::npos);
     EXPECT_EQ(text.find("Notiz"), std::string::npos);
     EXPECT_EQ(text.substr(0, 38), "  <cac:AdditionalDocumentReference>\r\n ");
@@ -351,7 +440,7 @@ TEST_F(AttachmentsBlockTest, MoreThan200AcceptedFilesAreRefused)
     EXPECT_THROW_MSG((void)blocks(), EKMError,
                      "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
                      "e \xfc"
-                     "berschreitet 20 MB");
+                     "berschreitet 20 MB. Es sind 201 Anh\xe4nge, 1 mehr als die erlaubten 200.");
 }
 
 TEST_F(AttachmentsBlockTest, TwoHundredFilesAndTwoHundredOthersPass)
@@ -366,14 +455,17 @@ TEST_F(AttachmentsBlockTest, TwoHundredFilesAndTwoHundredOthersPass)
 
 TEST_F(AttachmentsBlockTest, MoreThan20MegabytesAreRefused)
 {
-    writeAttachment("gross.pdf", std::string(kMaxAttachmentBytes - 9, 'x'));
+    writeAttachment("a.pdf", std::string(kMaxEmbeddedFileBytes, 'x'));
+    writeAttachment("b.pdf", std::string(kMaxEmbeddedFileBytes, 'x'));
+    writeAttachment("c.pdf", std::string(kMaxAttachmentBytes - 2 * kMaxEmbeddedFileBytes - 9, 'x'));
     writeAttachment("klein.csv", std::string(10, 'y'));
-    m_customer.Attachments = "gross.pdf\r\nklein.csv\r\n";
+    m_customer.Attachments = "a.pdf\r\nb.pdf\r\nc.pdf\r\nklein.csv\r\n";
     EXPECT_THROW_MSG((void)blocks(), EKMError,
                      "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
                      "e \xfc"
-                     "berschreitet 20 MB");
-    m_customer.Attachments = "gross.pdf\r\n";
+                     "berschreitet 20 MB. Die Anh\xe4nge sind zusammen 20.971.521 Bytes gro\xdf, 1 Byte mehr als "
+                     "die erlaubten 20.971.520 Bytes.");
+    m_customer.Attachments = "a.pdf\r\nb.pdf\r\nc.pdf\r\n";
     EXPECT_EQ(blocks().size(), 1u);
 }
 

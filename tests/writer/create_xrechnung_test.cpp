@@ -291,14 +291,16 @@ TEST_F(CreateXRechnungTest, ThePerOrderStateOfOneOrderDoesNotReachTheNext)
     EXPECT_NE(XMLExceptionChecks()[kSlotBuyerReference].Msg, "changed");
 }
 
-TEST_F(CreateXRechnungTest, AVanishedAttachmentIsDroppedFromTheCustomerRecord)
+// The invoice would lack the enclosure without a word: the run stops, and the line stays until the user acts.
+TEST_F(CreateXRechnungTest, AVanishedAttachmentStopsTheRunAndStaysInTheCustomerRecord)
 {
     loadOrder();
     writeAttachment("Plan.pdf", "%PDF-1.4");
     m_customer.Attachments = "Weg.pdf\r\nPlan.pdf\r\n";
-    const auto lines = generate();
-    EXPECT_EQ(m_customer.Attachments, "Plan.pdf\r\n");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "      <cbc:ID>Plan.pdf</cbc:ID>"), lines.end());
+    EXPECT_THROW_MSG((void)generate(), EKMError,
+                     "Die Datei des Anhangs Weg.pdf ist nicht mehr im Ordner der Anh\xe4nge. Entfernen Sie den Anhang "
+                     "aus der Liste oder f\xfcgen Sie die Datei erneut hinzu.");
+    EXPECT_EQ(m_customer.Attachments, "Weg.pdf\r\nPlan.pdf\r\n");
 }
 
 struct ConvertCase
