@@ -349,7 +349,7 @@ void PrintTo(const WriterRefusalCase& c, std::ostream* os)
 
 void replaceInFile(const fs::path& file, const std::string& from, const std::string& to)
 {
-    std::string text = readFile(file);
+    std::string text = fileText(file);
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
@@ -407,7 +407,7 @@ TEST_P(CliWriterRefusalTest, PrintsTheMessageAndKeepsTheList)
 {
     const fs::path folder = database() / "XRE.Files" / "1001";
     GetParam().change(folder);
-    const std::string listBefore = readFile(folder / "setup" / "setup.json");
+    const std::string listBefore = fileText(folder / "setup" / "setup.json");
     const RunResult result = run(dbRoad(sampleOrder(1001)));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, GetParam().message);
@@ -418,7 +418,7 @@ TEST_P(CliWriterRefusalTest, PrintsTheMessageAndKeepsTheList)
         const auto from = json.find("\"Attachments\":\"");
         return from == std::string::npos ? std::string() : json.substr(from, json.find("\",", from) - from);
     };
-    EXPECT_EQ(attachments(readFile(folder / "setup" / "setup.json")), attachments(listBefore));
+    EXPECT_EQ(attachments(fileText(folder / "setup" / "setup.json")), attachments(listBefore));
     EXPECT_NE(attachments(listBefore).find("Stundenliste.csv"), std::string::npos);
 }
 
@@ -429,7 +429,7 @@ TEST_F(XRechnungCliTest, ALinkWithUmlautsIsWrittenAsUtf8)
 {
     const RunResult result = run(dbRoad(sampleOrder(1001)));
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string invoice = readFile(database() / "XRE.Files" / "1001" /
+    const std::string invoice = fileText(database() / "XRE.Files" / "1001" /
                                          "xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml");
     EXPECT_NE(invoice.find("<cbc:URI>https://www.example.org/ausschreibung/Leistungsverzeichnis%202024%20%C3%9C"
                            "bersicht.pdf</cbc:URI>"),
