@@ -15,8 +15,8 @@
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/field_validators.h"
 #include "writer/create_xrechnung.h"
-#include "writer/field_validators.h"
 
 namespace {
 

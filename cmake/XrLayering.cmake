@@ -80,10 +80,20 @@ function(xr_add_layering_test)
     file(WRITE ${CMAKE_BINARY_DIR}/layering.txt "${layerList}\n${text}\n")
     add_test(NAME layering COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/layering.txt -DROOT=${PROJECT_SOURCE_DIR}
                                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+    # The field rules stand below the writer and the mail library, which both use them.
+    add_test(NAME layering.rules_below_writer_and_mail
+             COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_BINARY_DIR}/layering.txt -DLOWER=rules -DUPPER=writer,mail
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayerOrder.cmake)
     # The check itself, on a small tree in which a lower library includes a header of an upper one.
     set(fixture ${PROJECT_SOURCE_DIR}/tests/layering)
     add_test(NAME layering.finds_an_upward_include
              COMMAND ${CMAKE_COMMAND} -DMAP=${fixture}/map.txt -DROOT=${fixture} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
     set_tests_properties(layering.finds_an_upward_include PROPERTIES
                          PASS_REGULAR_EXPRESSION "src/lower/lower.cpp: \"upper/upper.h\" \\(lower does not link upper\\)")
+    # The order check itself, on the same small tree turned upside down.
+    add_test(NAME layering.order_finds_a_lower_library_above
+             COMMAND ${CMAKE_COMMAND} -DMAP=${fixture}/map.txt -DLOWER=upper -DUPPER=lower
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayerOrder.cmake)
+    set_tests_properties(layering.order_finds_a_lower_library_above PROPERTIES
+                         PASS_REGULAR_EXPRESSION "upper links lower, which should stand above it")
 endfunction()

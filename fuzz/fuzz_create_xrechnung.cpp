@@ -12,13 +12,13 @@
 #include "fuzz_support.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/check_table.h"
+#include "rules/field_validators.h"
+#include "rules/xml_exception.h"
 #include "writer/billing_block.h"
-#include "writer/check_table.h"
 #include "writer/create_xrechnung.h"
-#include "writer/field_validators.h"
 #include "writer/invoice_number.h"
 #include "writer/per_order_state.h"
-#include "writer/xml_exception.h"
 #include "xml_check.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "writer/check_table.h"
-#include "writer/code_tables.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
+#include "rules/check_table.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -63,15 +63,25 @@ Oder aus dem Archiv xrechnung-$version-win64.zip: seinen Inhalt vollständig in 
 entpacken, zum Beispiel "C:\Programme\XRechnung".
 
 Danach xrechnung.exe einmal aus Kalmora heraus starten (Kalmora muss dabei einen Auftrag
-geöffnet haben). Ohne Kalmora zeigt das Programm nur eine Meldung.
+geöffnet haben). Ohne Kalmora und ohne Datei zeigt das Programm nur eine Meldung.
+
+Empfangene E-Rechnungen (XRechnung in UBL oder CII, ZUGFeRD- und Factur-X-PDFs) zeigt der
+XRechnung-Betrachter: im Startmenü, unter "Öffnen mit" oder mit "xrechnung.exe <Datei>".
 
 xrechnung-cli.exe erzeugt eine XRechnung in der Eingabeaufforderung, aus einer Auftragsdatei
 oder aus dem Kalmora, das es gestartet hat; "xrechnung-cli.exe" ohne Angaben zeigt den Aufruf.
 
 Zum Programm gehören alle Dateien dieses Ordners: die Qt-Bibliotheken (Qt6*.dll), die
 Laufzeitbibliotheken (lib*.dll), qt.conf und die Ordner platforms, styles, imageformats und
-translations. Qt 6 steht unter der GNU LGPL Version 3.
+translations. Qt 6 steht unter der GNU LGPL Version 3. Das Programm enthält qpdf (Apache
+License 2.0), zlib (zlib-Lizenz) und libjpeg-turbo; this software is based in part on the
+work of the Independent JPEG Group. Die Lizenztexte stehen im Ordner lizenzen.
 EOF
+# The licences of the libraries linked into the programs (qpdf with zlib and libjpeg-turbo).
+if [ -d "$BUILD/qpdf-mingw/share/doc" ]; then
+    mkdir -p "$STAGE/lizenzen"
+    cp -r "$BUILD/qpdf-mingw/share/doc/." "$STAGE/lizenzen/"
+fi
 (cd "$OUT" && cmake -E tar cf "$name.zip" --format=zip "$name")
 # Every DLL that a program or plugin of the package imports is in the package or part of Windows.
 missing=0

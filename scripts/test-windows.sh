@@ -128,6 +128,11 @@ if [ -n "$QPDF" ]; then
 else
     configure+=(-DXR_BUILD_HYBRID_PDF=OFF)
 fi
+# A compiler cache, where the machine has one, spares rebuilding what an earlier run built.
+if command -v ccache >/dev/null 2>&1; then
+    configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+fi
 # Configures FOLDER with the arguments above and ARGS; a folder configured the other way is configured afresh.
 configure_in() {
     local folder="$1"
@@ -178,6 +183,10 @@ fi
 # does, costs 0.1-0.4 s each); XR_WINDOWS_CTEST=1 runs them through ctest instead.
 stage "testing"
 status=0
+# The XRechnung files and hybrid PDFs the suites write are checked by the conformance kit afterwards (Wine cannot
+# start it).
+export XR_CONFORMANCE_QUEUE="$BUILD/conformance-queue"
+rm -rf "$XR_CONFORMANCE_QUEUE"
 if [ "${XR_WINDOWS_CTEST:-0}" = 1 ]; then
     timeout 3600 ctest --test-dir "$BUILD" -j"$JOBS" --output-on-failure --timeout 120 || status=$?
 else
@@ -208,9 +217,6 @@ if [ -n "$QT" ] && [ "${XR_WINDOWS_CTEST:-0}" != 1 ]; then
     ((${#suites[@]})) || { echo "no QTest suites in $BUILD/tests"; exit 1; }
     report="$BUILD/last-qtest-report.txt"
     output="$BUILD/last-qtest-output.txt"
-    # The XRechnung files the suites write are checked by the conformance kit afterwards (Wine cannot start it).
-    export XR_CONFORMANCE_QUEUE="$BUILD/conformance-queue"
-    rm -rf "$XR_CONFORMANCE_QUEUE"
     for suite in "${suites[@]}"; do
         rm -f "$report"
         rc=0
@@ -240,7 +246,7 @@ if [ -n "$QT" ] && [ "${XR_WINDOWS_CTEST:-0}" != 1 ]; then
         fi
     done
     kit="${XRECHNUNG_CONFORMANCE_DIR:-$(cd .. && pwd)/shared/conformance}"
-    mapfile -t invoices < <(find "$XR_CONFORMANCE_QUEUE" -name '*.xml' 2>/dev/null | sort)
+    mapfile -t invoices < <(find "$XR_CONFORMANCE_QUEUE" \( -name '*.xml' -o -name '*.pdf' \) 2>/dev/null | sort)
     if [ ! -x "$kit/validate" ]; then
         echo "** the conformance kit is missing ($kit): the invoices of the suites are not checked"
         [ "${CI:-}" != true ] || status=1
@@ -249,7 +255,10 @@ if [ -n "$QT" ] && [ "${XR_WINDOWS_CTEST:-0}" != 1 ]; then
         status=1
     else
         for invoice in "${invoices[@]}"; do
-            if "$kit/validate" -q "$invoice" >/dev/null 2>&1; then
+            # A hybrid PDF also passes qpdf's check and the kit's PDF/A check.
+            if "$kit/validate" -q "$invoice" >/dev/null 2>&1 &&
+                { [[ "$invoice" != *.pdf ]] ||
+                    { qpdf --check "$invoice" >/dev/null 2>&1 && "$kit/pdfa-check" "$invoice" >/dev/null 2>&1; }; }; then
                 passed=$((passed + 1))
             else
                 echo "** $(basename "$invoice") fails the conformance check"

@@ -27,15 +27,12 @@ SetCompressor /SOLID lzma
     !error "XR_VERSION, XR_FILE_VERSION, XR_OUTFILE, XR_ICON, XR_FILES and XR_UNFILES must be defined"
 !endif
 
-; What the Start menu entry "XRechnung-Betrachter" and "Öffnen mit" start: the program in the installation
-; folder and the arguments before the file's name ("Öffnen mit" appends "%1").
+; What the Start menu entry "XRechnung-Betrachter" starts: the program in the installation folder with the
+; argument that opens the viewer of received e-invoices without a file. "Öffnen mit" starts the same program
+; with the file's name ("%1"), which opens that file in the viewer.
 !define VIEWER_PROGRAM "xrechnung.exe"
-!define VIEWER_ARGUMENTS ""
-!if "${VIEWER_ARGUMENTS}" == ""
-    !define OPEN_ARGUMENTS '"%1"'
-!else
-    !define OPEN_ARGUMENTS '${VIEWER_ARGUMENTS} "%1"'
-!endif
+!define VIEWER_ARGUMENTS "--viewer"
+!define OPEN_ARGUMENTS '"%1"'
 
 !define PRODUCT "XRechnung"
 !define PUBLISHER "XRechnung"

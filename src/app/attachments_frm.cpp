@@ -41,6 +41,7 @@
 #include "common/user_mode_ini.h"
 #include "model/setup_paths.h"
 #include "platform/single_instance.h"
+#include "rules/code_tables.h"
 #include "sending/invoice_output.h"
 #include "session/format_choice.h"
 #include "session/link_anchors.h"
@@ -53,7 +54,6 @@
 #include "ui/text_codec.h"
 #include "ui/text_menu.h"
 #include "ui/window_font.h"
-#include "writer/code_tables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "writer/xml_exception.h"
+#include "rules/xml_exception.h"
 
 class AutoFields;
 class HelpBubble;

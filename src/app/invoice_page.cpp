@@ -12,10 +12,10 @@
 #include <cmath>
 
 #include "app/slot_controls.h"
+#include "rules/xml_exception.h"
 #include "session/link_anchors.h"
 #include "ui/html_label.h"
 #include "ui/window_font.h"
-#include "writer/xml_exception.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "ui/window_font.h"
 
 // The editor: started by Kalmora while an order is open, without arguments. Started with a file, the viewer of
-// received e-invoices shows that file instead.
+// received e-invoices shows that file instead; started with "--viewer" (the Start menu's entry), the viewer opens
+// empty.
 int main(int argc, char** argv)
 {
     // A package with a broken plugin folder ends with a German message instead of Qt's crash.
@@ -28,6 +29,6 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1)
-        return runViewerProgram(arguments.at(1));
+        return runViewerProgram(arguments.at(1) == QLatin1String("--viewer") ? QString() : arguments.at(1));
     return runEditorProgram();
 }

@@ -6,9 +6,9 @@
 #include <QPlainTextEdit>
 
 #include "app/slot_controls.h"
+#include "rules/xml_exception.h"
 #include "ui/html_label.h"
 #include "ui/window_font.h"
-#include "writer/xml_exception.h"
 
 namespace {
 

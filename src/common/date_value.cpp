@@ -1,5 +1,7 @@
 #include "common/date_value.h"
 
+#include "common/cp1252_literal.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -170,9 +172,9 @@ std::string dateToGermanText(TDateTime value)
 
 const char* germanMonthName(int month)
 {
-    // "M\xe4rz" is "März".
-    static constexpr const char* kMonthNames[] = {"Januar", "Februar", "M\xe4rz",   "April",   "Mai",      "Juni",
-                                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    static constexpr const char* kMonthNames[] = {"Januar",    "Februar", "März"_cp1252, "April",
+                                                  "Mai",       "Juni",    "Juli",        "August",
+                                                  "September", "Oktober", "November",    "Dezember"};
     return month >= 1 && month <= 12 ? kMonthNames[month - 1] : "";
 }
 

@@ -1,5 +1,6 @@
 #include "common/temp_folder.h"
 
+#include "common/cp1252_literal.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 
@@ -34,7 +35,7 @@ private:
 
 [[noreturn]] void fail(const std::string& folder, const char* what, int error = 0)
 {
-    std::string message = "Der tempor\xe4re Programmordner \"" + folder + "\" " + what;
+    std::string message = "Der temporäre Programmordner \""_cp1252 + folder + "\" " + what;
     if (error != 0)
         message += std::string(" (") + std::strerror(error) + ")";
     throw EKMError(message);
@@ -62,25 +63,22 @@ std::filesystem::path programTempFolder()
     if (::lstat(folder.c_str(), &info) != 0)
         fail(shown, "kann nicht gelesen werden.", errno);
     if (S_ISLNK(info.st_mode))
-        fail(shown, "ist ein symbolischer Link und wird aus Sicherheitsgr\xfcnden nicht benutzt.");
+        fail(shown, "ist ein symbolischer Link und wird aus Sicherheitsgründen nicht benutzt."_cp1252);
     if (!S_ISDIR(info.st_mode))
         fail(shown, "ist kein Ordner.");
 
     // Checked again on the opened folder itself, so that nothing can be swapped in between.
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0)
-        fail(shown,
-             "kann nicht ge\xf6"
-             "ffnet werden.",
-             errno);
+        fail(shown, "kann nicht geöffnet werden."_cp1252, errno);
     if (::fstat(fd.get(), &info) != 0)
         fail(shown, "kann nicht gelesen werden.", errno);
     if (!S_ISDIR(info.st_mode))
         fail(shown, "ist kein Ordner.");
     if (info.st_uid != uid)
-        fail(shown, "geh\xf6rt einem anderen Benutzer und wird aus Sicherheitsgr\xfcnden nicht benutzt.");
+        fail(shown, "gehört einem anderen Benutzer und wird aus Sicherheitsgründen nicht benutzt."_cp1252);
     if ((info.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0)
-        fail(shown, "kann nicht auf die Rechte 0700 eingeschr\xe4nkt werden.", errno);
+        fail(shown, "kann nicht auf die Rechte 0700 eingeschränkt werden."_cp1252, errno);
 
     return folder / "";
 }

@@ -1,5 +1,6 @@
 #include "common/temp_folder.h"
 
+#include "common/cp1252_literal.h"
 #include "common/error.h"
 
 #include <string>
@@ -46,13 +47,13 @@ std::filesystem::path programTempFolder()
     char buffer[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathA(static_cast<DWORD>(sizeof buffer), buffer);
     if (length == 0 || length > MAX_PATH)
-        throw EKMError("Der tempor\xe4re Ordner von Windows kann nicht ermittelt werden.");
+        throw EKMError("Der temporäre Ordner von Windows kann nicht ermittelt werden."_cp1252);
     // GetTempPathA ends the folder with a backslash. The temporary folder itself may be missing too (TMP set to a
     // folder that was removed), so every missing folder on the way is created.
     const std::string folder = std::string(buffer, length) + "KMTempDir\\";
     if (!isFolder(folder) && !createFolderWithParents(folder.substr(0, folder.size() - 1)) && !isFolder(folder))
-        throw EKMError("Der tempor\xe4re Programmordner \"" + folder + "\" kann nicht angelegt werden.");
+        throw EKMError("Der temporäre Programmordner \""_cp1252 + folder + "\" kann nicht angelegt werden.");
     if (!isFolder(folder))
-        throw EKMError("Der tempor\xe4re Programmordner \"" + folder + "\" ist kein Ordner.");
+        throw EKMError("Der temporäre Programmordner \""_cp1252 + folder + "\" ist kein Ordner.");
     return std::filesystem::path(folder);
 }

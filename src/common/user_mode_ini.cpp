@@ -1,12 +1,12 @@
 #include "common/user_mode_ini.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <system_error>
 
 #include "common/encoding.h"
 #include "common/file_routines.h"
+#include "common/number_parse.h"
 
 namespace {
 
@@ -133,9 +133,7 @@ std::string UserSettingsStore::readString(std::string_view key, std::string_view
 int UserSettingsStore::readInteger(std::string_view key, int fallback, std::string_view section) const
 {
     const std::string text = readString(key, {}, section);
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : fallback;
+    return wholeNumber<int>(text).value_or(fallback);
 }
 
 bool UserSettingsStore::writeString(std::string_view key, std::string_view value, std::string_view section)

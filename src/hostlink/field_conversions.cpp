@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/date_value.h"
+#include "common/number_parse.h"
 #include "common/text_scan.h"
 #include "hostlink/field_type.h"
 
@@ -40,29 +41,20 @@ bool roundToInt64(double value, std::int64_t& out)
 
 bool parseInt64(std::string_view text, std::int64_t& out)
 {
-    const std::string_view trimmed = trimControls(text);
-    const char* first = trimmed.data();
-    const char* last = trimmed.data() + trimmed.size();
-    if (first != last && *first == '+')
-        ++first;
-    if (first == last)
-        return false;
-    const auto [ptr, ec] = std::from_chars(first, last, out);
-    return ec == std::errc() && ptr == last;
+    const std::optional<std::int64_t> value = wholeNumber<std::int64_t>(trimControls(text), PlusSign::Taken);
+    if (value)
+        out = *value;
+    return value.has_value();
 }
 
 bool parseDouble(std::string_view text, double& out)
 {
     std::string trimmed(trimControls(text));
     std::replace(trimmed.begin(), trimmed.end(), ',', '.');
-    const char* first = trimmed.data();
-    const char* last = trimmed.data() + trimmed.size();
-    if (first != last && *first == '+')
-        ++first;
-    if (first == last)
-        return false;
-    const auto [ptr, ec] = std::from_chars(first, last, out, std::chars_format::general);
-    return ec == std::errc() && ptr == last && std::isfinite(out);
+    const std::optional<double> value = decimalNumber(trimmed, PlusSign::Taken);
+    if (value)
+        out = *value;
+    return value.has_value();
 }
 
 std::string doubleText(double value)

@@ -1,10 +1,10 @@
 #include "hostlink/info_lines.h"
 
 #include "common/encoding.h"
+#include "common/number_parse.h"
 #include "common/text_scan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -215,11 +215,7 @@ WrapperContent readComponentStream(std::string_view bytes)
 // A whole decimal number in the 32-bit range, else 0.
 std::int32_t decimalOrZero(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    std::int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty() ? value : 0;
+    return wholeNumber<std::int32_t>(text, PlusSign::Taken).value_or(0);
 }
 
 // Splits the next row into its raw values. A row ends at CR (the next one begins after CR LF); a row that the text

@@ -2,13 +2,13 @@
 
 #include "common/file_routines.h"
 #include "common/folder_end.h"
+#include "common/number_parse.h"
 #include "common/temp_folder.h"
 #include "common/unique_name.h"
 #include "hostlink/dataset_format.h"
 #include "hostlink/host_commands.h"
 
 #include <cctype>
-#include <charconv>
 #include <mutex>
 #include <system_error>
 
@@ -74,11 +74,7 @@ std::size_t readCsvLine(std::string_view text, std::size_t pos, std::vector<std:
 // A decimal number (optional sign, digits only) in the 32-bit range, else 0.
 int decimalOrZero(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size() && !text.empty() ? value : 0;
+    return wholeNumber<int>(text, PlusSign::Taken).value_or(0);
 }
 
 bool fileExists(const std::filesystem::path& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/cp1252_literal.h"
 #include "hostlink/virtual_dataset.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ struct TQueryResult
 
 // The error text when the database folder (given or answered for "DBPATH") holds a NUL character.
 inline constexpr const char* kDatabaseFolderWithNulText =
-    "Error: Der Datenbankordner enth\xe4lt ein NUL-Zeichen und wird nicht benutzt";
+    "Error: Der Datenbankordner enthält ein NUL-Zeichen und wird nicht benutzt"_cp1252;
 
 // Runs the SQL statement in Kalmora ("ANYQUERY") and loads the result file it writes. On success the table is open
 // on its first row (at its end when there are no rows). Never throws: no result file gives "Error: " + Kalmora's

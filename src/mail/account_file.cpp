@@ -1,10 +1,10 @@
 #include "mail/account_file.h"
 
+#include "common/number_parse.h"
 #include "mail/scrambler.h"
 
 #include "common/text_scan.h"
 
-#include <charconv>
 #include <type_traits>
 
 namespace {
@@ -61,11 +61,7 @@ std::vector<std::string> splitFields(std::string_view record)
 
 int numberFromText(std::string_view text)
 {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return 0;
-    return value;
+    return wholeNumber<int>(text).value_or(0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mail/mail_program.h"
 
 #include "mail/mail_handoff.h"
+#include "mail/system_mail_program.h"
 
 #include "common/file_routines.h"
 #include "common/folder_end.h"
@@ -9,30 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-class SystemMailProgram final : public IMailProgram
+bool systemMailProgramRuns()
 {
-public:
-    bool isRunning() override
-    {
-        // Kalmora's mail program has no window here: it runs when its pipe takes a connection.
-        const PipeOpenResult pipe = platform().openPipe(kMailServicePipe);
-        if (pipe.handle == kInvalidPipeHandle)
-            return false;
-        platform().closePipe(pipe.handle);
-        return true;
-    }
-
-    bool start(const std::filesystem::path& program) override { return platform().startDetachedProcess(program, true); }
-};
-
-} // namespace
-
-IMailProgram& systemMailProgram()
-{
-    static SystemMailProgram program;
-    return program;
+    // Kalmora's mail program has no window here: it runs when its pipe takes a connection.
+    const PipeOpenResult pipe = platform().openPipe(kMailServicePipe);
+    if (pipe.handle == kInvalidPipeHandle)
+        return false;
+    platform().closePipe(pipe.handle);
+    return true;
 }
 
 std::string MailProgramFolder()

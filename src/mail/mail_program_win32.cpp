@@ -1,35 +1,19 @@
 #include "mail/mail_program.h"
 
+#include "mail/system_mail_program.h"
+
 #include "common/file_routines.h"
 #include "common/folder_end.h"
-#include "platform/platform.h"
 #include "platform/registry.h"
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
-namespace {
-
-class SystemMailProgram final : public IMailProgram
+bool systemMailProgramRuns()
 {
-public:
-    bool isRunning() override
-    {
-        const std::string windowClass = mailSettings().program.windowClass;
-        return ::FindWindowA(windowClass.c_str(), nullptr) != nullptr;
-    }
-
-    bool start(const std::filesystem::path& program) override { return platform().startDetachedProcess(program, true); }
-};
-
-} // namespace
-
-IMailProgram& systemMailProgram()
-{
-    static SystemMailProgram program;
-    return program;
+    const std::string windowClass = mailSettings().program.windowClass;
+    return ::FindWindowA(windowClass.c_str(), nullptr) != nullptr;
 }
 
 std::string MailProgramFolder()

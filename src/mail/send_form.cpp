@@ -3,7 +3,7 @@
 #include "common/encoding.h"
 #include "mail/accounts.h"
 #include "mail/mail_handoff.h"
-#include "writer/field_validators.h"
+#include "rules/field_validators.h"
 
 #include <cstdio>
 #include <exception>

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "common/number_parse.h"
 #include "common/text_scan.h"
 
 // Decimal text with "." or "," as separator and an optional exponent; false for anything else
@@ -50,27 +51,20 @@ bool textToNumber(std::string_view text, double& result)
     }
     if (i != text.size())
         return false;
-    double value = 0;
-    auto [end, ec] = std::from_chars(buffer, buffer + n, value);
-    if (ec != std::errc() || end != buffer + n)
+    const std::optional<double> value = decimalNumber(std::string_view(buffer, n));
+    if (!value)
         return false;
-    result = value;
+    result = *value;
     return true;
 }
 
 // A whole decimal integer with an optional sign; false on anything else or overflow.
 bool textToInteger(std::string_view text, std::int64_t& result)
 {
-    text = trimControls(text);
-    if (!text.empty() && text[0] == '+')
-        text.remove_prefix(1);
-    if (text.empty() || text[0] == '+')
+    const std::optional<std::int64_t> value = wholeNumber<std::int64_t>(trimControls(text), PlusSign::Taken);
+    if (!value)
         return false;
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return false;
-    result = value;
+    result = *value;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "model/json_node_storage.h"
 #include "model/json_number_text.h"
@@ -82,6 +83,30 @@ std::string conversionText(const std::string& name, TJSONKind from, TJSONKind to
 [[noreturn]] void raiseConversion(const std::string& name, TJSONKind from, TJSONKind to)
 {
     throw EJSONError(conversionText(name, from, to));
+}
+
+// The one reading of a scalar, shared by asText, asNumber, asInteger and asBoolean: a text, a number or a boolean
+// goes to its own reader, an empty or null value gives T{} (empty text, 0, false), and an object or a list raises
+// the conversion error toward wanted.
+template <class T, class OnText, class OnNumber, class OnBoolean>
+T readScalar(const TJSONValue& value, std::uint64_t payload, TJSONKind wanted, OnText onText, OnNumber onNumber,
+             OnBoolean onBoolean)
+{
+    switch (value.kind()) {
+    case TJSONKind::Text:
+        return onText();
+    case TJSONKind::Number:
+        return onNumber(std::bit_cast<double>(payload));
+    case TJSONKind::Boolean:
+        return onBoolean(payload != 0);
+    case TJSONKind::Empty:
+    case TJSONKind::Null:
+        return T{};
+    case TJSONKind::Object:
+    case TJSONKind::Array:
+        break;
+    }
+    raiseConversion(value.name(), value.kind(), wanted);
 }
 
 } // namespace
@@ -310,7 +335,7 @@ TJSONValue& TJSONValue::operator[](std::string_view key)
     if (kind() == TJSONKind::Empty)
         setKind(TJSONKind::Object);
     if (kind() != TJSONKind::Object)
-        throw EJSONError("Der Schl\xfcssel \"" + std::string(key) +
+        throw EJSONError("Der Schlüssel \""_cp1252 + std::string(key) +
                          "\" kann nicht nachgeschlagen werden: " + conversionText(name(), kind(), TJSONKind::Object));
     if (TJSONValue* found = find(key))
         return *found;
@@ -380,7 +405,7 @@ const TJSONValue& TJSONValue::item(std::size_t index) const
     const std::size_t count = this->count();
     if (index >= count)
         throw EJSONError("Eintrag " + std::to_string(index) + " fehlt in der Liste \"" + name() + "\" mit " +
-                         std::to_string(count) + " Eintr\xe4gen.");
+                         std::to_string(count) + " Einträgen."_cp1252);
     return *childAt(m_payload, index);
 }
 
@@ -392,92 +417,50 @@ TJSONValue& TJSONValue::add()
 
 std::string TJSONValue::asText() const
 {
-    switch (kind()) {
-    case TJSONKind::Text:
-        return std::string(textView());
-    case TJSONKind::Number:
-        return numberToText(std::bit_cast<double>(m_payload));
-    case TJSONKind::Boolean:
-        return m_payload ? "true" : "false";
-    case TJSONKind::Empty:
-    case TJSONKind::Null:
-        return {};
-    case TJSONKind::Object:
-    case TJSONKind::Array:
-        break;
-    }
-    raiseConversion(name(), kind(), TJSONKind::Text);
+    return readScalar<std::string>(
+        *this, m_payload, TJSONKind::Text, [this] { return std::string(textView()); },
+        [](double number) { return numberToText(number); },
+        [](bool value) { return std::string(value ? "true" : "false"); });
 }
 
 double TJSONValue::asNumber() const
 {
-    switch (kind()) {
-    case TJSONKind::Number:
-        return std::bit_cast<double>(m_payload);
-    case TJSONKind::Text: {
-        double value = 0;
-        return textToNumber(textView(), value) ? value : 0;
-    }
-    case TJSONKind::Boolean:
-        return m_payload ? 1 : 0;
-    case TJSONKind::Empty:
-    case TJSONKind::Null:
-        return 0;
-    case TJSONKind::Object:
-    case TJSONKind::Array:
-        break;
-    }
-    raiseConversion(name(), kind(), TJSONKind::Number);
+    return readScalar<double>(
+        *this, m_payload, TJSONKind::Number,
+        [this] {
+            double value = 0;
+            return textToNumber(textView(), value) ? value : 0;
+        },
+        [](double number) { return number; }, [](bool value) { return value ? 1.0 : 0.0; });
 }
 
 std::int64_t TJSONValue::asInteger() const
 {
-    switch (kind()) {
-    case TJSONKind::Number: {
-        // Truncation toward zero; values beyond the range of the type are held at its limits.
-        const double number = std::bit_cast<double>(m_payload);
-        if (std::isnan(number))
-            return 0;
-        constexpr double kLimit = 9223372036854775808.0; // 2^63
-        if (number >= kLimit)
-            return std::numeric_limits<std::int64_t>::max();
-        if (number < -kLimit)
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(number);
-    }
-    case TJSONKind::Text: {
-        std::int64_t value = 0;
-        return textToInteger(textView(), value) ? value : 0;
-    }
-    case TJSONKind::Boolean:
-        return m_payload ? 1 : 0;
-    case TJSONKind::Empty:
-    case TJSONKind::Null:
-        return 0;
-    case TJSONKind::Object:
-    case TJSONKind::Array:
-        break;
-    }
-    raiseConversion(name(), kind(), TJSONKind::Number);
+    return readScalar<std::int64_t>(
+        *this, m_payload, TJSONKind::Number,
+        [this] {
+            std::int64_t value = 0;
+            return textToInteger(textView(), value) ? value : 0;
+        },
+        [](double number) -> std::int64_t {
+            // Truncation toward zero; values beyond the range of the type are held at its limits.
+            if (std::isnan(number))
+                return 0;
+            constexpr double kLimit = 9223372036854775808.0; // 2^63
+            if (number >= kLimit)
+                return std::numeric_limits<std::int64_t>::max();
+            if (number < -kLimit)
+                return std::numeric_limits<std::int64_t>::min();
+            return static_cast<std::int64_t>(number);
+        },
+        [](bool value) -> std::int64_t { return value ? 1 : 0; });
 }
 
 bool TJSONValue::asBoolean() const
 {
-    switch (kind()) {
-    case TJSONKind::Boolean:
-        return m_payload != 0;
-    case TJSONKind::Text:
-        return sameTextAscii(textView(), "true");
-    case TJSONKind::Number:
-        return std::bit_cast<double>(m_payload) != 0;
-    case TJSONKind::Empty:
-    case TJSONKind::Null:
-        return false;
-    case TJSONKind::Object:
-    case TJSONKind::Array:
-        break;
-    }
-    raiseConversion(name(), kind(), TJSONKind::Boolean);
+    return readScalar<bool>(
+        *this, m_payload, TJSONKind::Boolean, [this] { return sameTextAscii(textView(), "true"); },
+        [](double number) { return number != 0; }, [](bool value) { return value; });
 }
 
 TJSONValue& TJSONValue::asObject()

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/cp1252_literal.h"
 #include "model/json_value.h"
 
 // The order document as Kalmora writes it for "GETJSON".
@@ -43,8 +44,8 @@ TKMJSONObject& currentOrderDocument();
 void resetCurrentOrderDocument();
 
 // The message for an order file larger than kMaxJSONFileBytes (Windows-1252).
-inline constexpr const char* kOrderFileTooLargeText = "Die Auftragsdatei ist gr\xf6\xdf"
-                                                      "er als 256 MB und wird nicht gelesen.";
+inline constexpr const char* kOrderFileTooLargeText =
+    "Die Auftragsdatei ist größer als 256 MB und wird nicht gelesen."_cp1252;
 
 // "Invalid JSON Data", the caption of an order document that is not valid.
 inline constexpr const char* kInvalidJSONDataText = "Invalid JSON Data";

@@ -23,12 +23,6 @@ using namespace posix_pipe;
 
 namespace {
 
-#ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;
-#else
-constexpr int kSendFlags = 0;
-#endif
-
 // Polling step while a busy pipe is waited for.
 constexpr std::uint32_t kBusyPollMs = 5;
 // The wait when the caller gives 0 (the "server's default" of Windows).

@@ -3,14 +3,23 @@
 // The Unix-domain sockets behind the POSIX pipes, shared by the platform's pipe client and the test kit's pipe
 // server (POSIX only).
 
-#include "platform/pipe_types.h"
 #include "common/posix_syscalls.h"
+#include "platform/pipe_types.h"
 
 #include <cstdint>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/un.h>
 
 namespace posix_pipe {
+
+// The flags of every send on a local socket: a peer that has gone away gives EPIPE instead of ending the process
+// with SIGPIPE (systems without MSG_NOSIGNAL set SO_NOSIGPIPE on the socket instead).
+#ifdef MSG_NOSIGNAL
+inline constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+inline constexpr int kSendFlags = 0;
+#endif
 
 // Windows error code for an errno of the file system or a socket call.
 [[nodiscard]] std::uint32_t errorFromErrno(int error);

@@ -1,7 +1,8 @@
 #include "platform/single_instance.h"
 
-#include "platform/instance_names.h"
 #include "common/posix_syscalls.h"
+#include "platform/instance_names.h"
+#include "platform/posix_pipe_socket.h"
 
 #include "common/temp_folder.h"
 
@@ -23,12 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-#ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;
-#else
-constexpr int kSendFlags = 0;
-#endif
 
 // A request is the code and a data size (always 0), each 4 bytes little-endian; the answer 8 bytes little-endian.
 constexpr std::size_t kRequestSize = 8;
@@ -133,7 +128,7 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = sys().send(fd, data + done, size - done, kSendFlags);
+        const ssize_t n = sys().send(fd, data + done, size - done, posix_pipe::kSendFlags);
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else if (n == 0 || errno != EINTR)

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "invoice/invoice_model.h"
+
+// Files larger than this are refused before they are read. The largest XRechnung the portals of the
+// public buyers accept is far smaller; the limit leaves room for embedded attachments.
+inline constexpr std::uintmax_t kInvoiceMaxFileSize = 32u * 1024u * 1024u;
 
 // Reads an e-invoice in either XML syntax into the invoice model, chosen by its root element: a UBL 2.1 Invoice
 // or CreditNote, or a CII D16B CrossIndustryInvoice. Both readers refuse a document type declaration and input

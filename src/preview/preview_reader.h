@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "invoice/invoice_model.h"
-#include "preview/xml_input.h"
+#include "preview/invoice_reader.h"
 
 // Reads an XRechnung in the UBL syntax (an Invoice or a CreditNote of UBL 2.1) into the preview model, with
 // Qt's stream reader. A document type declaration is refused before anything of it is used, so neither

@@ -2,20 +2,16 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "invoice/invoice_model.h"
+#include "preview/invoice_reader.h"
 
 class QXmlStreamReader;
 
-// What the readers of e-invoices share: the refusals of input that is no XML invoice, named in German
+// What the readers of e-invoices share (inside the preview library; Qt Core in its interface): the refusals of input that is no XML invoice, named in German
 // (Windows-1252, raised as EKMError), and the decoding of an embedded document.
-
-// Files larger than this are refused before they are read. The largest XRechnung the portals of the
-// public buyers accept is far smaller; the limit leaves room for embedded attachments.
-inline constexpr std::uintmax_t kInvoiceMaxFileSize = 32u * 1024u * 1024u;
 
 // Raises when bytes are above the size limit, empty, a PDF, a ZIP archive or no XML at all.
 void refuseNonXmlInvoice(std::string_view bytes);

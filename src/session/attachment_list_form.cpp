@@ -6,13 +6,14 @@
 #include <system_error>
 #include <utility>
 
+#include "common/cp1252_literal.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "writer/attachment_folder.h"
 
 namespace {
 
-const char* const kAllowedKinds = " [ Erlaubte Anh\xe4nge: pdf,png,jpg,csv,xlsx,ods ]";
+const char* const kAllowedKinds = " [ Erlaubte Anhänge: pdf,png,jpg,csv,xlsx,ods ]"_cp1252;
 
 bool isLink(const std::filesystem::path& path)
 {
@@ -74,8 +75,7 @@ bool AttachmentListForm::addFile(const std::filesystem::path& file, const Overwr
     const auto listed =
         std::find_if(names.begin(), names.end(), [&](const std::string& item) { return sameTextCp1252(item, name); });
     if (listed != names.end()) {
-        if (!ask || !ask(cp1252FromPath(file) + " ist bereits vorhanden. \xdc"
-                                                "berschreiben?"))
+        if (!ask || !ask(cp1252FromPath(file) + " ist bereits vorhanden. Überschreiben?"_cp1252))
             return false;
         // The listed spelling names the file, as it does on a file system that ignores letter case.
         name = *listed;
@@ -175,9 +175,9 @@ std::string AttachmentListForm::headerText() const
         const TAttachmentTotals totals = AttachmentTotals(paths);
         size = " <b>" + germanGroupedNumber(static_cast<double>(totals.totalBytes) / 1024.0, 2) + " KB</b>";
     }
-    std::string header =
-        names.empty() ? std::string("<b>Keine</b> Anh\xe4nge")
-                      : "<b>" + germanGroupedNumber(static_cast<double>(names.size()), 0) + "</b> Anh\xe4nge" + size;
+    std::string header = names.empty() ? std::string("<b>Keine</b> Anhänge"_cp1252)
+                                       : "<b>" + germanGroupedNumber(static_cast<double>(names.size()), 0) +
+                                             "</b> Anhänge"_cp1252 + size;
     return header + kAllowedKinds;
 }
 
@@ -191,7 +191,7 @@ bool AttachmentListForm::takeCountChange()
 
 std::string AttachmentListForm::dialogFilterDescription()
 {
-    std::string text = "Unterst\xfctzte Dateien";
+    std::string text = "Unterstützte Dateien"_cp1252;
     for (const TAcceptedMimeType& type : AcceptedMimeTypes())
         text += " " + type.Description + "(" + type.Extension + ")";
     return text;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 
 namespace {
@@ -24,25 +25,24 @@ std::vector<TAutoSourceField> makeSources()
 }
 
 const std::array<const char*, kAutoFieldCount> kHelpTexts = {
-    "BT-29(SellerIdenfication) Kennung: Geben Sie hier Ihre Kreditorennummer ein, die Ihnen vom K\xe4"
-    "ufer mitgeteilt wurde.",
+    "BT-29(SellerIdenfication) Kennung: Geben Sie hier Ihre Kreditorennummer ein, die Ihnen vom Käufer mitgeteilt "
+    "wurde."_cp1252,
     "BT-73+BT-74(InVoicePeriod) Abrechnungszeitraum: (von bis) Beispiel:<br>1.1.20 12.5.2020<br>oder nur ein "
     "Datum.",
-    "BT-13(OrderReference) Bestellnummer: Geben Sie hier die Nummer der Bestellung des K\xe4"
-    "ufers ein, in deren Rahmen die Rechnung gestellt wird.",
+    "BT-13(OrderReference) Bestellnummer: Geben Sie hier die Nummer der Bestellung des Käufers ein, in deren Rahmen "
+    "die Rechnung gestellt wird."_cp1252,
     "BT-17(OriginatorDocumentReference) Vergabenummer: Geben Sie hier die Vergabenummer ein, wenn die Rechnung im "
     "Rahmen einer Ausschreibung oder eines Loses einer Ausschreibung gestellt wird.",
     "BT-12(ContractDocumentReference) Vertragsnummer: Geben Sie hier die Nummer  des Vertrages ein, in dessen "
     "Rahmen die Rechnung gestellt wird.",
     "BT-11(ProjectReference) Projektnummer: Geben Sie hier die Nummer des Projekts ein, in dessen Rahmen die "
     "Rechnung gestellt wird.",
-    "BT-10(BuyerReference) K\xe4"
-    "uferreferenz: Es handelt sich um eine Pflichtangabe. Bitte geben Sie diese Leitweg-ID auf allen "
-    "elektronischen Rechnungen an.",
+    "BT-10(BuyerReference) Käuferreferenz: Es handelt sich um eine Pflichtangabe. Bitte geben Sie diese Leitweg-ID "
+    "auf allen elektronischen Rechnungen an."_cp1252,
     "BT-57(AdressTelephone) Telefon: Geben Sie hier die Telefonnummer der Ansprechperson ein.",
     "BT-58(AdressElectronicMail) E-Mail-Adresse: Geben Sie hier die E-Mail-Adresse der Ansprechperson ein.",
-    "BT-48(AdressCompanyID) Umsatzsteuer-ID: Geben Sie hier die Umsatzsteuer-Identifikationsnummer des K\xe4"
-    "ufers ein. (EU/13b)",
+    "BT-48(AdressCompanyID) Umsatzsteuer-ID: Geben Sie hier die Umsatzsteuer-Identifikationsnummer des Käufers ein. "
+    "(EU/13b)"_cp1252,
     "BT-14(SalesOrderID) Auftragsnummer: Geben Sie hier die Nummer des Auftrages ein, in dessen Rahmen die Rechnung "
     "gestellt wird.",
 };
@@ -90,8 +90,8 @@ std::string autoFieldHelpText(int autoFieldIndex)
 
 std::string deliveryHelpText()
 {
-    return "Sind nur in bestimmten F\xe4"
-           "llen Pflicht. Einige Auftraggeber verlangen die Angaben aber immer. F\xfcllen Sie im Zweifel alles aus.";
+    return "Sind nur in bestimmten Fällen Pflicht. Einige Auftraggeber verlangen die Angaben aber immer. Füllen Sie im "
+           "Zweifel alles aus."_cp1252;
 }
 
 std::string helpBubbleCaption(std::string_view labelText)
@@ -124,7 +124,7 @@ int helpBubbleTop(int finalTop, int elapsedMs)
 
 std::string refillQuestion(int assignedCount)
 {
-    std::string question = "</b>Felder mit den <b>Werten aus Kalmora</b> neu bef\xfcllen?";
+    std::string question = "</b>Felder mit den <b>Werten aus Kalmora</b> neu befüllen?"_cp1252;
     if (assignedCount == 1)
         question += "<br><b>(Ein</b> Feld)";
     else

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cp1252_literal.h"
 #include "model/settings.h"
 
 // The auto fields without the screen: the 30 sources a field may be filled from, the state of the source menu
@@ -65,5 +66,5 @@ inline constexpr const char* kNoAutoFieldsMessage = "</b>Es sind <b>keine AutoFe
 inline constexpr const char* kOtherOrderMessage = "</b>Anscheinend nicht mehr der gleiche Auftrag in <b>Kalmora</b>.";
 // The start of the message of a refill whose order Kalmora handed over but which could not be read; the reason
 // follows.
-inline constexpr const char* kUnreadableOrderMessage = "</b><b>Kalmora</b> hat den Auftrag \xfc"
-                                                       "bergeben, aber er kann nicht gelesen werden:<br>";
+inline constexpr const char* kUnreadableOrderMessage = "</b><b>Kalmora</b> hat den Auftrag übergeben, aber er kann "
+                                                       "nicht gelesen werden:<br>"_cp1252;

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <exception>
 
+#include "common/cp1252_literal.h"
 #include "model/json_value.h"
 #include "model/kmjson_object.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 #include "session/link_anchors.h"
-#include "writer/code_tables.h"
-#include "writer/text_rules.h"
 
 namespace {
 
@@ -87,11 +88,11 @@ std::string deliveryFieldProblem(DeliveryRow row, std::string_view text)
         return {};
     if (row == DeliveryRow::Date && !readDeliveryDate(trimmed))
         return "Das Lieferdatum " + trimmed +
-               " gibt es nicht. Geben Sie das Datum als TT.MM.JJJJ ein oder w\xe4hlen Sie es im Kalender.";
+               " gibt es nicht. Geben Sie das Datum als TT.MM.JJJJ ein oder wählen Sie es im Kalender."_cp1252;
     if (row == DeliveryRow::Country && !IsKnownCountry(trimmed))
         return "Das Land " + trimmed +
-               " steht nicht in der L\xe4nderliste. Geben Sie den L\xe4ndercode (zum Beispiel DE oder AT) oder "
-               "den Namen des Landes an.";
+               " steht nicht in der Länderliste. Geben Sie den Ländercode (zum Beispiel DE oder AT) oder "
+               "den Namen des Landes an."_cp1252;
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp1252_literal.h"
 #include "common/date_value.h"
 #include "model/settings.h"
 
@@ -46,7 +47,7 @@ class DeliveryForm
 public:
     // The message that refuses to close with some but not all four values.
     static constexpr const char* kIncompleteMessage =
-        "F\xfcllen Sie <b>alle Felder</b> aus, oder <b>l\xf6schen Sie alle</b>!";
+        "Füllen Sie <b>alle Felder</b> aus, oder <b>löschen Sie alle</b>!"_cp1252;
     // The markup of a missing Kalmora value, character for character.
     static constexpr const char* kMissingMarkup = "<b><font color=\"clred\"/font>Fehlt!";
 

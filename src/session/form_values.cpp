@@ -7,9 +7,9 @@
 #include "common/text_scan.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/code_tables.h"
+#include "rules/field_validators.h"
 #include "writer/attachments_block.h"
-#include "writer/code_tables.h"
-#include "writer/field_validators.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "writer/xml_exception.h"
+#include "rules/xml_exception.h"
 
 class TKMJSONObject;
 class TSelfSetup;

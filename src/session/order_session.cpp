@@ -7,6 +7,7 @@
 
 #include "billing/billing_query.h"
 #include "common/application_title.h"
+#include "common/cp1252_literal.h"
 #include "common/date_value.h"
 #include "common/error.h"
 #include "common/file_routines.h"
@@ -18,15 +19,15 @@
 #include "model/json_file.h"
 #include "model/setup_paths.h"
 #include "platform/instance_names.h"
+#include "rules/check_table.h"
+#include "rules/field_validators.h"
 #include "session/answered_file.h"
 #include "session/link_anchors.h"
 #include "session/notes_lines.h"
 #include "writer/attachment_folder.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
-#include "writer/check_table.h"
 #include "writer/create_xrechnung.h"
-#include "writer/field_validators.h"
 #include "writer/header_block.h"
 #include "writer/invoice_number.h"
 #include "writer/per_order_state.h"
@@ -43,11 +44,10 @@ bool g_sessionAlive = false;
 std::string readMeText(const std::string& invoiceFileName)
 {
     return "\r\nDie Datei " + invoiceFileName +
-           " enth\xe4lt die XRechnung.\r\n"
-           "\xdc"
-           "bermitteln Sie diese Datei dem Auftraggeber.\r\n"
+           " enthält die XRechnung.\r\n"
+           "Übermitteln Sie diese Datei dem Auftraggeber.\r\n"
            "\r\n"
-           "Beachten Sie, das diese Daten unter die gesetzliche Aufbewahrungsfrist fallen.\r\n";
+           "Beachten Sie, das diese Daten unter die gesetzliche Aufbewahrungsfrist fallen.\r\n"_cp1252;
 }
 
 void saveOrFail(const fs::path& path, const std::string& bytes)
@@ -58,7 +58,7 @@ void saveOrFail(const fs::path& path, const std::string& bytes)
 
 std::string unreadableOrderMessage(const fs::path& orderFile)
 {
-    return "Die Auftragsdatei " + cp1252FromPath(orderFile) + " enth\xe4lt keinen lesbaren Auftrag von Kalmora.";
+    return "Die Auftragsdatei " + cp1252FromPath(orderFile) + " enthält keinen lesbaren Auftrag von Kalmora."_cp1252;
 }
 
 // A path that names no file says so; what a file holds is judged by the load.
@@ -203,9 +203,8 @@ void OrderSession::loadFromHost()
 
     const std::string answer = HostRequest("GETJSON");
     if (answer.empty())
-        throw EKMError("Kalmora hat keinen Auftrag \xfc"
-                       "bergeben. \xd6"
-                       "ffnen Sie den Auftrag in Kalmora und versuchen Sie es erneut.");
+        throw EKMError("Kalmora hat keinen Auftrag übergeben. Öffnen Sie den Auftrag in Kalmora und versuchen Sie es "
+                       "erneut."_cp1252);
     m_orderFile = pathFromCp1252(answer);
     m_ownsOrderFile = true;
     checkOrderFilePresent(m_orderFile);
@@ -512,8 +511,8 @@ std::string OrderSession::outputFileRefusal(const fs::path& out) const
                " ist die Auftragsdatei. Geben Sie eine andere Datei an, sonst ginge der Auftrag verloren.";
     if (isInsideFolder(out, m_workFolder))
         return "Die Ausgabedatei " + shown + " liegt im Ordner " + cp1252FromPath(m_workFolder) +
-               ", der die Einstellungen, Notizen und Anh\xe4nge h\xe4lt. Geben Sie eine Datei au\xdf"
-               "erhalb dieses Ordners an.";
+               ", der die Einstellungen, Notizen und Anhänge hält. Geben Sie eine Datei außerhalb dieses "
+               "Ordners an."_cp1252;
     return {};
 }
 
@@ -648,8 +647,8 @@ std::string OrderSession::fileLabel() const
 std::string databaseFolderNameMessage(const std::string& databaseFolder)
 {
     return "Der Datenbankordner " + databaseFolder +
-           " kann nicht benutzt werden: sein Name enth\xe4lt Zeichen au\xdf"
-           "erhalb von Windows-1252 (hier als ? gezeigt). Benennen Sie den Ordner um.";
+           " kann nicht benutzt werden: sein Name enthält Zeichen außerhalb von Windows-1252 (hier als ? gezeigt). "
+           "Benennen Sie den Ordner um."_cp1252;
 }
 
 std::string InstanceName(const TKMJSONObject& order, const std::string& databaseFolder)

@@ -78,7 +78,7 @@ public:
 
     // The load sequence against the Kalmora instance that started this process: database folder, open order
     // with its billing references, settings records, paths, form values, auto sources. Raises EKMError with
-    // "Kalmora nicht erreichbar!", "Die Auftragsdatei ... enth‰lt keinen lesbaren Auftrag von Kalmora.",
+    // "Kalmora nicht erreichbar!", "Die Auftragsdatei ... enth√§lt keinen lesbaren Auftrag von Kalmora.",
     // "Speichern Sie erst in Kalmora den Auftrag", "Speichern Sie vorher den Auftrag in Kalmora.",
     // databaseFolderNameMessage for a database folder whose name Windows-1252 cannot hold, or the error of a
     // host query.

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "writer/slot_numbers.h"
+#include "rules/slot_numbers.h"
 
 // What the editor window has for one field slot.
 struct SlotControl

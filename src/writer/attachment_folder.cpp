@@ -5,12 +5,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
 #include "common/text_lines.h"
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 
@@ -229,9 +230,9 @@ bool tooLargeToEmbed(std::uint64_t bytes)
 
 std::string tooLargeToEmbedText()
 {
-    return " ist gr\xf6\xdf"
-           "er als 7 MB und kann nicht in die XRechnung eingebettet werden. Legen Sie das Dokument im Netz ab und "
-           "geben Sie mit \"+Url\" die Adresse an, unter der es zu finden ist.";
+    return " ist größer als 7 MB und kann nicht in die XRechnung eingebettet werden. Legen Sie das Dokument im Netz ab "
+           "und "
+           "geben Sie mit \"+Url\" die Adresse an, unter der es zu finden ist."_cp1252;
 }
 
 // A listed name with no entry of that name in the folder at all; a symbolic link or a folder of that name is
@@ -263,8 +264,8 @@ std::string firstVanishedAttachment(std::string_view attachmentList, const std::
 std::string vanishedAttachmentMessage(std::string_view name)
 {
     return "Die Datei des Anhangs " + std::string(name) +
-           " ist nicht mehr im Ordner der Anh\xe4nge. Entfernen Sie den Anhang aus der Liste oder f\xfcgen Sie "
-           "die Datei erneut hinzu.";
+           " ist nicht mehr im Ordner der Anhänge. Entfernen Sie den Anhang aus der Liste oder fügen Sie "
+           "die Datei erneut hinzu."_cp1252;
 }
 
 bool isPlainAttachmentName(std::string_view name)

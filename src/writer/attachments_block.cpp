@@ -5,11 +5,12 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "common/temp_folder.h"
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 
@@ -80,14 +81,13 @@ std::string bytesText(std::uint64_t value)
 // The limit message, followed by which limit was passed and by how much.
 std::string limitsMessage(const TAttachmentTotals& totals)
 {
-    std::string message = "Zuviele Anh\xe4nge,oder die Gesamtgr\xf6\xdf"
-                          "e \xfc"
-                          "berschreitet 20 MB.";
+    std::string message = "Zuviele Anhänge,oder die Gesamtgröße überschreitet 20 MB."_cp1252;
     if (totals.count > kMaxAttachmentCount)
-        message += " Es sind " + grouped(totals.count) + " Anh\xe4nge, " + grouped(totals.count - kMaxAttachmentCount) +
-                   " mehr als die erlaubten " + grouped(kMaxAttachmentCount) + ".";
+        message += " Es sind " + grouped(totals.count) + " Anhänge, "_cp1252 +
+                   grouped(totals.count - kMaxAttachmentCount) + " mehr als die erlaubten " +
+                   grouped(kMaxAttachmentCount) + ".";
     if (totals.totalBytes > kMaxAttachmentBytes)
-        message += " Die Anh\xe4nge sind zusammen " + bytesText(totals.totalBytes) + " gro\xdf, " +
+        message += " Die Anhänge sind zusammen "_cp1252 + bytesText(totals.totalBytes) + " groß, "_cp1252 +
                    bytesText(totals.totalBytes - kMaxAttachmentBytes) + " mehr als die erlaubten " +
                    bytesText(kMaxAttachmentBytes) + ".";
     return message;
@@ -146,10 +146,10 @@ bool IsWebAddress(std::string_view link)
 
 std::string invalidLinkMessage(std::string_view linkFileName, std::string_view link)
 {
-    return "Die Link-Datei " + std::string(linkFileName) +
-           " enth\xe4lt keine g\xfcltige Adresse: " + std::string(link) +
-           ". Eine Adresse muss vollst\xe4ndig sein und mit http://, https:// oder ftp:// beginnen. \xc4ndern Sie "
-           "den Link mit einem Doppelklick in der Liste der Anh\xe4nge, oder entfernen Sie ihn.";
+    return "Die Link-Datei " + std::string(linkFileName) + " enthält keine gültige Adresse: "_cp1252 +
+           std::string(link) +
+           ". Eine Adresse muss vollständig sein und mit http://, https:// oder ftp:// beginnen. Ändern Sie "
+           "den Link mit einem Doppelklick in der Liste der Anhänge, oder entfernen Sie ihn."_cp1252;
 }
 
 std::string encodeUriBytes(std::string_view utf8)

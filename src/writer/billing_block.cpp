@@ -1,9 +1,9 @@
 #include "writer/billing_block.h"
 
+#include "rules/text_rules.h"
 #include "writer/header_block.h"
 #include "writer/invoice_number.h"
 #include "writer/per_order_state.h"
-#include "writer/text_rules.h"
 
 namespace {
 

@@ -2,20 +2,21 @@
 
 #include <cstdint>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/check_table.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 #include "writer/attachments_block.h"
 #include "writer/billing_block.h"
-#include "writer/check_table.h"
-#include "writer/code_tables.h"
 #include "writer/header_block.h"
 #include "writer/invoice_lines.h"
 #include "writer/invoice_number.h"
 #include "writer/parties_block.h"
 #include "writer/tax_totals.h"
-#include "writer/text_rules.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool CreateXRechnung(TKMJSONObject& order, TSelfSetup& seller, TCustomerSetup& c
     // The lines and the tax breakdown both take "Total" as the net amount; the order object's own
     // "NettoPrices" must say so as well, or gross totals would be booked as net ones.
     if (!order.Document()["NettoPrices"].asBoolean() || !(*order.Order())["NettoPrices"].asBoolean())
-        throw EKMError("Es werden nur Auftr\xe4ge in Netto unterst\xfctzt.");
+        throw EKMError("Es werden nur Aufträge in Netto unterstützt."_cp1252);
     checkHasPositionLines(order);
 
     // About forty lines of some thirty bytes per position; reserving them spares the list its growth copies.

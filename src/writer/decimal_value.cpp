@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/cp1252_literal.h"
 #include "common/error.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool fitsIn64(Int128 units)
 
 [[noreturn]] void raiseTooLarge()
 {
-    throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung.");
+    throw EKMError("Betrag zu groß für eine XRechnung."_cp1252);
 }
 
 TDecimal withoutTrailingZeros(TDecimal value)

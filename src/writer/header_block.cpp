@@ -2,15 +2,16 @@
 
 #include <charconv>
 
+#include "common/cp1252_literal.h"
 #include "common/date_value.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
-#include "writer/check_table.h"
-#include "writer/field_validators.h"
+#include "rules/check_table.h"
+#include "rules/field_validators.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/rtf_text.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ std::string missingDateMessage(const std::string& text)
         return "Der Auftrag hat kein Rechnungsdatum. Geben Sie in Kalmora ein Datum ein und speichern Sie den "
                "Auftrag.";
     return "Das Rechnungsdatum \"" + ShortenText(text, kQuotedLimit) +
-           "\" des Auftrags ist kein g\xfcltiges Datum. Geben Sie in Kalmora ein Datum ein und speichern Sie den "
-           "Auftrag.";
+           "\" des Auftrags ist kein gültiges Datum. Geben Sie in Kalmora ein Datum ein und speichern Sie den "
+           "Auftrag."_cp1252;
 }
 
 void appendReference(XmlLines& lines, const std::string& value, int slot, const char* element)
@@ -95,7 +96,7 @@ void appendInvoiceIdAndDates(XmlLines& lines, TKMJSONObject& order)
     const TDateTime due = date + static_cast<double>(days);
     // A payment term that leads out of the calendar would give a due date the schema refuses.
     if (!isCalendarDate(due))
-        throw EKMError("Das F\xe4lligkeitsdatum (Rechnungsdatum " + dateToGermanText(date) + " plus " +
+        throw EKMError("Das Fälligkeitsdatum (Rechnungsdatum "_cp1252 + dateToGermanText(date) + " plus " +
                        std::to_string(days) + " Tage Zahlungsziel) liegt nicht zwischen den Jahren 1 und 9999.");
     lines.push_back("   <cbc:DueDate>" + dateToXmlText(due) + "</cbc:DueDate>");
 }

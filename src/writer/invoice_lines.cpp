@@ -1,24 +1,24 @@
 #include "writer/invoice_lines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <unordered_set>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
+#include "common/number_parse.h"
 #include "model/kmjson_object.h"
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 #include "writer/decimal_value.h"
 #include "writer/long_text.h"
-#include "writer/text_rules.h"
 
 namespace {
 
-constexpr const char* kNoPositionText = "Es wurde \xfc"
-                                        "berhaupt keine Position berechnet.";
+constexpr const char* kNoPositionText = "Es wurde überhaupt keine Position berechnet."_cp1252;
 
 constexpr std::size_t kDescriptionLimit = 500;
 constexpr std::size_t kNameLimit = 500;
@@ -69,13 +69,12 @@ struct PriceValues
 PriceValues priceValues(double price, double percent, const std::string& identifier)
 {
     if (percent > 100)
-        throw EKMError("Ein Rabatt \xfc"
-                       "ber 100 % ist in einer XRechnung nicht m\xf6glich." +
+        throw EKMError("Ein Rabatt über 100 % ist in einer XRechnung nicht möglich."_cp1252 +
                        positionSuffix(identifier));
     const std::optional<TDecimal> gross = decimalOf(price);
     const std::optional<TDecimal> discountPercent = decimalOf(percent);
     if (!gross || !discountPercent)
-        throw EKMError("Preis zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
+        throw EKMError("Preis zu groß für eine XRechnung."_cp1252 + positionSuffix(identifier));
     TDecimal exactNet = decimalProduct(*gross, decimalDifference(TDecimal{100, 0}, *discountPercent));
     exactNet.Decimals += 2; // the percentage
     // The net price keeps every decimal it has, up to the 15 significant digits a Kalmora number holds
@@ -86,7 +85,7 @@ PriceValues priceValues(double price, double percent, const std::string& identif
     PriceValues values;
     values.net = roundedDecimal(exactNet, decimals);
     if (integerDigitsOf(values.net) > kMaxIntegerDigits)
-        throw EKMError("Preis zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
+        throw EKMError("Preis zu groß für eine XRechnung."_cp1252 + positionSuffix(identifier));
     values.gross = roundedDecimal(*gross, decimals);
     values.discount = decimalDifference(values.gross, values.net);
     return values;
@@ -119,12 +118,12 @@ void appendLine(XmlLines& lines, const TJSONValue& part, const std::string& iden
     const auto [quantity, price] = shownQuantityPrice(part);
     const TLineTax tax = lineTaxOf(part, taxCode);
     if (tax.Category == "S" && std::llabs(tax.RateHundredths) < kLowestStandardRateHundredths)
-        throw EKMError("Steuers\xe4tze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht m\xf6glich." +
+        throw EKMError("Steuersätze zwischen 0,1 % und 0,5 % sind in einer XRechnung nicht möglich."_cp1252 +
                        positionSuffix(identifier));
     // Quantities keep their decimals (0.333 hours), within the digits amounts may have.
     const std::optional<TDecimal> shownQuantity = decimalOf(quantity);
     if (!shownQuantity)
-        throw EKMError("Menge zu gro\xdf f\xfcr eine XRechnung." + positionSuffix(identifier));
+        throw EKMError("Menge zu groß für eine XRechnung."_cp1252 + positionSuffix(identifier));
     const PriceValues prices = priceValues(price, memberNumber(part, "Rabatt"), identifier);
 
     lines.push_back(" <cac:InvoiceLine>");
@@ -222,7 +221,7 @@ void appendInvoiceLines(XmlLines& lines, TKMJSONObject& order, const TTaxCode& t
             if (XMLText(identifier).empty())
                 identifier = generatedIdentifier(lowerIds);
             if (!lowerIds.insert(cp1252LowerCase(identifier)).second)
-                throw EKMError("Positionsnummern m\xfcssen eindeutig sein. [Doppelt:" + identifier + "]");
+                throw EKMError("Positionsnummern müssen eindeutig sein. [Doppelt:"_cp1252 + identifier + "]");
             appendLine(lines, part, identifier, taxCode);
         }
     }
@@ -257,16 +256,13 @@ std::int64_t amountCents(long double value)
         rest.remove_prefix(1);
     // "units.cc": the units must fit in 16 digits so that the cents fit in 64 bits.
     const std::size_t point = rest.size() >= 3 ? rest.size() - 3 : std::string_view::npos;
-    std::int64_t units = 0;
-    std::int64_t fraction = 0;
     const bool shaped = point != std::string_view::npos && point >= 1 && point <= 16 && rest[point] == '.';
-    const auto unitsEnd = shaped ? std::from_chars(rest.data(), rest.data() + point, units) : std::from_chars_result{};
-    const auto fractionEnd = shaped ? std::from_chars(rest.data() + point + 1, rest.data() + rest.size(), fraction)
-                                    : std::from_chars_result{};
-    if (!shaped || unitsEnd.ec != std::errc() || unitsEnd.ptr != rest.data() + point || fractionEnd.ec != std::errc() ||
-        fractionEnd.ptr != rest.data() + rest.size())
-        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + amountForMessage(text));
-    const std::int64_t cents = units * 100 + fraction;
+    const std::optional<std::int64_t> units = shaped ? wholeNumber<std::int64_t>(rest.substr(0, point)) : std::nullopt;
+    const std::optional<std::int64_t> fraction =
+        shaped ? wholeNumber<std::int64_t>(rest.substr(point + 1)) : std::nullopt;
+    if (!units || !fraction)
+        throw EKMError("Betrag zu groß für eine XRechnung: "_cp1252 + amountForMessage(text));
+    const std::int64_t cents = *units * 100 + *fraction;
     return negative ? -cents : cents;
 }
 

@@ -16,7 +16,7 @@ struct TTaxCode;
 // Raises EJSONError only for a document whose "Parts" is broken.
 void normalizeParts(TKMJSONObject& order);
 
-// Raises EKMError "Es wurde überhaupt keine Position berechnet." when the order document has no position
+// Raises EKMError "Es wurde Ã¼berhaupt keine Position berechnet." when the order document has no position
 // line; checked before anything else of the invoice, which would otherwise complain about data that only
 // matters once there is something to invoice.
 void checkHasPositionLines(const TKMJSONObject& order);

@@ -1,9 +1,8 @@
 #include "writer/invoice_number.h"
 
-#include <charconv>
-
+#include "common/number_parse.h"
+#include "rules/text_rules.h"
 #include "writer/per_order_state.h"
-#include "writer/text_rules.h"
 
 std::string& InvoiceNumberPrefixLength()
 {
@@ -12,12 +11,7 @@ std::string& InvoiceNumberPrefixLength()
 
 int invoiceNumberPrefixCount()
 {
-    const std::string text = trimText(InvoiceNumberPrefixLength());
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return 0;
-    return value;
+    return wholeNumber<int>(trimText(InvoiceNumberPrefixLength())).value_or(0);
 }
 
 std::string invoiceNumberWithoutPrefix(std::string_view number)

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "common/cp1252_literal.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
-#include "writer/check_table.h"
-#include "writer/code_tables.h"
-#include "writer/field_validators.h"
+#include "rules/check_table.h"
+#include "rules/code_tables.h"
+#include "rules/field_validators.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/header_block.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 
@@ -158,8 +159,9 @@ void appendBuyerParty(XmlLines& lines, TKMJSONObject& order, const TSelfSetup& s
             vatId = CheckField(customer.CompanyID, kSlotCustomerVatId);
         }
         if (taxCode.Index == 1) {
-            const TCheckRowSwap swap(kSlotOwnVatId, CheckVatIdStrict,
-                                     "Sie m\xfcssen bei einer EU-Lieferung Ihre eigene Umsatzsteuer ID hinterlegen.");
+            const TCheckRowSwap swap(
+                kSlotOwnVatId, CheckVatIdStrict,
+                "Sie müssen bei einer EU-Lieferung Ihre eigene Umsatzsteuer ID hinterlegen."_cp1252);
             // Without blanks, as the seller block writes the identifier.
             (void)CheckField(withoutBlanks(seller.AdressCompanyID), kSlotOwnVatId);
         }
@@ -200,7 +202,9 @@ void appendDelivery(XmlLines& lines, TKMJSONObject& order, const TCustomerSetup&
 {
     const TDeliveryEx& delivery = customer.Delivery;
     if (taxCode.NeedsDelivery && !delivery.EnabledDeliver)
-        throw EKMError("Sie haben " + taxCode.Reason + " gew\xe4hlt, in dem Fall m\xfcssen Sie Lieferangaben machen.");
+        throw EKMError("Sie haben " + taxCode.Reason +
+                       " gewählt, in dem Fall müssen Sie "
+                       "Lieferangaben machen."_cp1252);
 
     std::string date, country, city, postalCode;
     if (delivery.EnabledDeliver && DeliveryFillState(delivery) == 1) {

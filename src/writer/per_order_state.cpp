@@ -1,6 +1,7 @@
 #include "writer/per_order_state.h"
 
 #include "model/kmjson_object.h"
+#include "rules/check_table.h"
 
 PerOrderState& perOrderState()
 {
@@ -11,5 +12,6 @@ PerOrderState& perOrderState()
 void resetPerOrderState()
 {
     resetCurrentOrderDocument();
+    resetXMLExceptionChecks();
     perOrderState() = PerOrderState{};
 }

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/cp1252_literal.h"
 #include "common/date_value.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "model/kmjson_object.h"
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/invoice_lines.h"
 #include "writer/per_order_state.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 
@@ -36,14 +37,12 @@ std::int64_t taxCents(std::int64_t taxableCents, std::int64_t rateHundredths)
     const std::uint64_t magnitude = static_cast<std::uint64_t>(taxableCents);
     const std::uint64_t amount = negative ? 0 - magnitude : magnitude;
     if (rateHundredths < 0 || rateHundredths > kMaxRate)
-        throw EKMError("Steuersatz au\xdf"
-                       "erhalb des zul\xe4ssigen Bereichs: " +
-                       centsText(rateHundredths));
+        throw EKMError("Steuersatz außerhalb des zulässigen Bereichs: "_cp1252 + centsText(rateHundredths));
     const std::uint64_t rate = static_cast<std::uint64_t>(rateHundredths);
     const std::uint64_t whole = amount / 10000;
     const std::uint64_t rest = amount % 10000;
     if (rate != 0 && whole > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 2 / rate)
-        throw EKMError("Betrag zu gro\xdf f\xfcr eine XRechnung: " + centsText(taxableCents));
+        throw EKMError("Betrag zu groß für eine XRechnung: "_cp1252 + centsText(taxableCents));
     const std::uint64_t tax = whole * rate + (rest * rate + 5000) / 10000;
     return negative ? -static_cast<std::int64_t>(tax) : static_cast<std::int64_t>(tax);
 }
@@ -190,7 +189,7 @@ std::string invoiceTypeCode(const std::string& printName)
     if (containsIgnoringCase(lower, "akonto") || containsIgnoringCase(lower, "abschlag") || hasDigit)
         code = "875";
     if (containsIgnoringCase(lower, "endrechnung") || containsIgnoringCase(lower, "schlussrechnung") ||
-        containsIgnoringCase(lower, "schlu\xdfrechnung"))
+        containsIgnoringCase(lower, "schlußrechnung"_cp1252))
         code = "877";
     return code;
 }
@@ -253,7 +252,7 @@ void appendAdvanceAllowance(XmlLines& lines, TKMJSONObject& order, const TTaxCod
         const bool high = std::fabs(rate - highRate) < kRateTolerance && highRate >= kRateTolerance;
         if (!low && !high)
             throw EXMLException("Rechnung und Akontorechnung(en) liegen nicht im gleichen Steuerbereich. Keine "
-                                "XRechung hier m\xf6glich.",
+                                "XRechung hier möglich."_cp1252,
                                 static_cast<std::uint8_t>(kSlotAdvanceInvoices));
         if (low) {
             advance.DeductTaxL = gross - net;

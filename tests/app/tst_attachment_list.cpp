@@ -15,12 +15,12 @@
 #include "common/folder_end.h"
 #include "common/user_mode_ini.h"
 #include "editor_fixture.h"
+#include "rules/xml_exception.h"
 #include "support/qt_screenshot.h"
 #include "ui/dim_overlay.h"
 #include "ui/html_label.h"
 #include "ui/open_files_dialog.h"
 #include "writer/attachment_folder.h"
-#include "writer/xml_exception.h"
 
 namespace fs = std::filesystem;
 

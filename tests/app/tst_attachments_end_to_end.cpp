@@ -17,6 +17,7 @@
 #include "integration/sim_process.h"
 #include "sim_editor.h"
 #include "support/conformance_kit.h"
+#include "support/file_text.h"
 #include "support/scoped_waits.h"
 #include "writer/attachments_block.h"
 
@@ -32,12 +33,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 } // namespace
 

@@ -16,9 +16,9 @@
 #include "editor_fixture.h"
 #include "model/settings.h"
 #include "model/setup_paths.h"
+#include "rules/xml_exception.h"
 #include "session/auto_sources.h"
 #include "ui/html_label.h"
-#include "writer/xml_exception.h"
 
 namespace fs = std::filesystem;
 

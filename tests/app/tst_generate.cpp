@@ -14,6 +14,7 @@
 #include "editor_fixture.h"
 #include "model/settings.h"
 #include "support/conformance_kit.h"
+#include "support/file_text.h"
 #include "ui/setup_mail.h"
 #include "ui/text_codec.h"
 
@@ -31,12 +32,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QLineEdit* edit(EditorFixture& f, int slot)
 {

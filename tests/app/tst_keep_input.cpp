@@ -11,6 +11,7 @@
 #include "editor_fixture.h"
 #include "model/settings.h"
 #include "platform/stop_request.h"
+#include "support/file_text.h"
 #include "ui/html_label.h"
 
 // What the editor window keeps of the user's input: the close question that cannot complete, notes the files
@@ -32,12 +33,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QLineEdit* edit(EditorFixture& f, int slot)
 {

@@ -13,6 +13,7 @@
 #include "integration/sim_process.h"
 #include "session/order_session.h"
 #include "sim_editor.h"
+#include "support/file_text.h"
 #include "ui/html_label.h"
 
 namespace fs = std::filesystem;
@@ -39,12 +40,6 @@ private:
 };
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A copy of the sample order 43 under another record ID, with one text replaced.
 void writeVariant(const fs::path& database, long long id, const std::string& from, const std::string& to)

@@ -21,8 +21,9 @@
 #include "common/temp_folder.h"
 #include "editor_fixture.h"
 #include "preview/preview_reader.h"
+#include "rules/slot_numbers.h"
+#include "support/file_text.h"
 #include "ui/html_label.h"
-#include "writer/slot_numbers.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ std::map<fs::path, std::pair<std::uintmax_t, fs::file_time_type>> snapshot(const
         if (entry.is_regular_file())
             files[entry.path()] = {entry.file_size(), entry.last_write_time()};
     return files;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 QLineEdit* edit(const EditorFixture& f, int slot)
@@ -205,7 +198,7 @@ void TestPreviewPage::attachmentOpensFromTheTemporaryFolder()
     const QString opened = f.shell.openedUrls[0].toLocalFile();
     QVERIFY(opened.endsWith(QStringLiteral("/Vorschau/01_15_Anhang_01.pdf")));
     QVERIFY(opened.startsWith(QDir::fromNativeSeparators(QString::fromStdU16String(programTempFolder().u16string()))));
-    QCOMPARE(readFile(opened.toStdString()).substr(0, 5), std::string("%PDF-"));
+    QCOMPARE(fileText(opened.toStdString()).substr(0, 5), std::string("%PDF-"));
     QVERIFY(!page.openAttachment(2));
     QVERIFY(!page.openAttachment(-1));
 }
@@ -252,7 +245,7 @@ void TestPreviewPage::savesThePdfWhereTheUserSays()
     PreviewPage::setPdfFileChooser({});
     QVERIFY(suggested.endsWith(QStringLiteral(".pdf")));
     QVERIFY(suggested.startsWith(QStringLiteral("xrechnung-")));
-    QCOMPARE(readFile(target).substr(0, 5), std::string("%PDF-"));
+    QCOMPARE(fileText(target).substr(0, 5), std::string("%PDF-"));
     QVERIFY(takeAnsweredBoxes().empty());
 }
 

@@ -17,6 +17,7 @@
 #include "mail/mail_program.h"
 #include "sim_editor.h"
 #include "support/conformance_kit.h"
+#include "support/file_text.h"
 #include "support/qt_screenshot.h"
 #include "support/scoped_waits.h"
 #include "ui/setup_mail.h"
@@ -35,12 +36,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 } // namespace
 

@@ -8,9 +8,9 @@
 #include "app/invoice_page.h"
 #include "app/slot_controls.h"
 #include "editor_fixture.h"
+#include "rules/xml_exception.h"
 #include "ui/html_label.h"
 #include "ui/text_menu.h"
-#include "writer/xml_exception.h"
 
 // The editor window's fields with their text menus, the links of the notes, and the sounds of "Kopieren" and
 // "Einfügen".

@@ -14,6 +14,7 @@
 #include "hostlink/virtual_dataset.h"
 #include "model/kmjson_object.h"
 #include "support/fake_kalmora.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 #include "testkit/dataset_writer.h"
 #include "writer/billing_block.h"
@@ -24,12 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPrefixQuery = "SELECT * from Setup where Ident=15004";
-
-void writeFile(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
 
 // Kalmora's answer to the prefix query: the setup row 15004 with the prefix.
 std::string setupAnswer(const std::string& prefix, const fs::path& file)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -50,12 +51,6 @@ int failingFsync(int fd)
         return -1;
     }
     return realPosixSyscalls().fsync(fd);
-}
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class NewFileWriteTest : public testing::Test

@@ -1,4 +1,5 @@
 #include "common/file_routines.h"
+#include "support/file_text.h"
 #include "testkit/system_env.h"
 
 #include "support/scoped_waits.h"
@@ -16,18 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::vector<long long> kHundredTriesPauses(99, 100);
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class FileRoutinesTest : public testing::Test
 {

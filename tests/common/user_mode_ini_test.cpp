@@ -6,19 +6,10 @@
 
 #include "common/file_routines.h"
 #include "common/user_mode_ini.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace {
-
-std::string fileText(const std::filesystem::path& path)
-{
-    return readFileBytes(path).value_or("<missing>");
-}
-
-void writeText(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 } // namespace
 
@@ -32,7 +23,7 @@ TEST(UserSettingsStore, WritesWhatWindowsProfileFunctionsWrite)
     ASSERT_TRUE(store.writeQuoted("XCopy_InitialDir", "D:\\"));
     // The value is replaced in place, keys matched with letter case ignored.
     ASSERT_TRUE(store.writeInteger("osopensavefile.xrechnung.fi", 2));
-    EXPECT_EQ(fileText(folder.path() / "UserMode.INI"),
+    EXPECT_EQ(fileTextOrMissing(folder.path() / "UserMode.INI"),
               "[MODE]\r\nOSOpenSaveFile.XRechnung.Path.1001=\"C:\\Belege\\M\xfcller & Co=1\\\"\r\n"
               "osopensavefile.xrechnung.fi=2\r\nXCopy_InitialDir=\"D:\\\"\r\n");
     EXPECT_EQ(store.readString("OSOPENSAVEFILE.XRECHNUNG.PATH.1001"), "C:\\Belege\\M\xfcller & Co=1\\");
@@ -44,7 +35,7 @@ TEST(UserSettingsStore, WritesWhatWindowsProfileFunctionsWrite)
 TEST(UserSettingsStore, ReadsFilesWrittenElsewhereAndKeepsTheirOtherSections)
 {
     ScratchFolder folder;
-    writeText(folder.path() / "UserMode.INI", "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = "
+    writeFile(folder.path() / "UserMode.INI", "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = "
                                               "'einfach' \r\nZahl=x12\r\n\r\n[Last]\r\nA=1\r\n");
     UserSettingsStore store;
     store.pointAt(folder.path());
@@ -53,7 +44,7 @@ TEST(UserSettingsStore, ReadsFilesWrittenElsewhereAndKeepsTheirOtherSections)
     EXPECT_EQ(store.readInteger("Zahl", 7), 7);
     ASSERT_TRUE(store.writeString("Neu", "wert"));
     EXPECT_EQ(
-        fileText(folder.path() / "UserMode.INI"),
+        fileTextOrMissing(folder.path() / "UserMode.INI"),
         "; Kommentar\r\n[Other]\r\nKey=anders\r\n\r\n[ mode ]\r\n  Key = 'einfach' \r\nZahl=x12\r\nNeu=wert\r\n\r\n"
         "[Last]\r\nA=1\r\n");
 }
@@ -71,12 +62,12 @@ class DamagedUserSettings : public testing::TestWithParam<DamagedCase>
 TEST_P(DamagedUserSettings, ReadAsDefaultsAndRewrittenSanely)
 {
     ScratchFolder folder;
-    writeText(folder.path() / "UserMode.INI", GetParam().content);
+    writeFile(folder.path() / "UserMode.INI", GetParam().content);
     UserSettingsStore store;
     store.pointAt(folder.path());
     EXPECT_EQ(store.readString("Key", "vorgabe"), "vorgabe");
     ASSERT_TRUE(store.writeQuoted("Key", "C:\\"));
-    EXPECT_EQ(fileText(folder.path() / "UserMode.INI"), "[MODE]\r\nKey=\"C:\\\"\r\n");
+    EXPECT_EQ(fileTextOrMissing(folder.path() / "UserMode.INI"), "[MODE]\r\nKey=\"C:\\\"\r\n");
     EXPECT_EQ(store.readString("Key", "vorgabe"), "C:\\");
 }
 
@@ -109,8 +100,8 @@ TEST(UserSettingsStore, AFolderWithoutTheFileGetsTheProgramFoldersCopy)
     const auto other = folder.path() / "anderer";
     std::filesystem::create_directories(program);
     std::filesystem::create_directories(other);
-    writeText(program / "UserMode.INI", "[MODE]\r\nXCopy_InitialDir=\"P:\\\"\r\n");
-    writeText(other / "UserMode.INI", "[MODE]\r\nXCopy_InitialDir=\"O:\\\"\r\n");
+    writeFile(program / "UserMode.INI", "[MODE]\r\nXCopy_InitialDir=\"P:\\\"\r\n");
+    writeFile(other / "UserMode.INI", "[MODE]\r\nXCopy_InitialDir=\"O:\\\"\r\n");
     UserSettingsStore store;
     store.setProgramFolder(program);
     store.pointAt(order); // created with the copy

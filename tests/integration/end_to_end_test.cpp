@@ -16,16 +16,11 @@
 #include "hostlink/host_commands.h"
 #include "sim_process.h"
 #include "support/conformance_kit.h"
+#include "support/file_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::size_t occurrences(const std::string& text, const std::string& part)
 {

@@ -13,17 +13,12 @@
 #include "hostlink/host_commands.h"
 #include "session/order_session.h"
 #include "sim_process.h"
+#include "support/file_text.h"
 #include "writer/billing_block.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Changes Kalmora's order ID in the stand-in's database: every occurrence of from becomes to.
 void changeOrder(const fs::path& database, int id, const std::string& from, const std::string& to)

@@ -20,6 +20,7 @@
 #include "preview/ubl_factory.h"
 #include "session/order_session.h"
 #include "support/expect_throw.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -27,14 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSamples = "/work/shared/xrechnung-samples";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::vector<fs::path> xmlFilesIn(const fs::path& folder)
 {
@@ -144,7 +137,7 @@ class SampleTest : public testing::TestWithParam<fs::path>
 
 TEST_P(SampleTest, everyValueOfTheSampleIsOnThePage)
 {
-    const std::string xml = readFile(GetParam());
+    const std::string xml = fileText(GetParam());
     const Invoice invoice = readPreviewText(xml);
     const std::string html = previewHtml(invoice);
     expectEveryValueOnPage(xml, html);
@@ -243,7 +236,7 @@ class OwnFileTest : public testing::TestWithParam<fs::path>
 
 TEST_P(OwnFileTest, everyValueTheWriterPutIntoTheFileIsOnThePage)
 {
-    const std::string xml = readFile(GetParam());
+    const std::string xml = fileText(GetParam());
     const Invoice invoice = readPreviewText(xml);
     EXPECT_FALSE(invoice.lines.empty());
     expectEveryValueOnPage(xml, previewHtml(invoice));

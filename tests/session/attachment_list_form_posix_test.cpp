@@ -8,27 +8,17 @@
 #include <optional>
 #include <string>
 
-#include "support/scratch_folder.h"
 #include "common/error.h"
 #include "common/file_routines.h"
 #include "session/attachment_list_form.h"
-#include "writer/attachment_folder.h"
 #include "support/expect_throw.h"
+#include "support/file_text.h"
+#include "support/scratch_folder.h"
+#include "writer/attachment_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string fileText(const fs::path& path)
-{
-    return readFileBytes(path).value_or("<missing>");
-}
 
 // An attachment folder and a source folder in a scratch folder that is also TMPDIR (for new link files).
 class AttachmentListFormTest : public testing::Test
@@ -127,9 +117,9 @@ TEST_F(AttachmentListFormTest, AListedNameAsksBeforeOverwriting)
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0], (m_source / "b" / "plan.PDF").string() + " ist bereits vorhanden. \xdc"
                                                                        "berschreiben?");
-    EXPECT_EQ(fileText(m_folder / "Plan.pdf"), "alt");
+    EXPECT_EQ(fileTextOrMissing(m_folder / "Plan.pdf"), "alt");
     EXPECT_TRUE(add(m_source / "b" / "plan.PDF", true));
-    EXPECT_EQ(fileText(m_folder / "Plan.pdf"), "neu");
+    EXPECT_EQ(fileTextOrMissing(m_folder / "Plan.pdf"), "neu");
     EXPECT_EQ(m_form.names, std::vector<std::string>{"Plan.pdf"});
 }
 
@@ -138,7 +128,7 @@ TEST_F(AttachmentListFormTest, TheFolderOwnFileAddedAgainIsKept)
     writeFile(m_folder / "Plan.pdf", "einzig");
     m_form.names = {"Plan.pdf"};
     EXPECT_TRUE(add(m_folder / "Plan.pdf"));
-    EXPECT_EQ(fileText(m_folder / "Plan.pdf"), "einzig");
+    EXPECT_EQ(fileTextOrMissing(m_folder / "Plan.pdf"), "einzig");
     EXPECT_EQ(m_form.names.size(), 1u);
 }
 
@@ -243,7 +233,7 @@ TEST_F(AttachmentListFormTest, ALinkTypedTwiceGetsTwoFilesAndCanBeEdited)
     ASSERT_TRUE(m_form.addLink("https://www.example.org/gross", {}));
     ASSERT_TRUE(m_form.addLink("https://www.example.org/gross", {}));
     EXPECT_EQ(m_form.names, (std::vector<std::string>{"example.orggross.url", "example.orggross.1.url"}));
-    EXPECT_EQ(fileText(m_folder / "example.orggross.1.url"),
+    EXPECT_EQ(fileTextOrMissing(m_folder / "example.orggross.1.url"),
               "[InternetShortcut]\r\nURL=https://www.example.org/gross\r\n");
     EXPECT_EQ(m_form.linkAddress(1), "https://www.example.org/gross");
     m_form.setLinkAddress(1, "https://example.org/neu");
@@ -262,7 +252,7 @@ TEST_F(AttachmentListFormTest, LinkFilesWithoutHeaderOrOutsideTheFolderHaveNoAdd
         EXPECT_FALSE(m_form.linkAddress(row)) << row;
     // Rewriting a link file in the folder replaces a symbolic link there instead of writing through it.
     m_form.setLinkAddress(1, "https://example.org/neu");
-    EXPECT_EQ(fileText(m_source / "draussen.url"), "[InternetShortcut]\r\nURL=https://example.org\r\n");
+    EXPECT_EQ(fileTextOrMissing(m_source / "draussen.url"), "[InternetShortcut]\r\nURL=https://example.org\r\n");
 }
 
 TEST(AttachmentDialogFilter, NamesEveryKind)

@@ -6,11 +6,11 @@
 #include "common/encoding.h"
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/code_tables.h"
 #include "session/form_values.h"
 #include "session/notes_lines.h"
 #include "support/order_file.h"
 #include "support/scratch_folder.h"
-#include "writer/code_tables.h"
 
 namespace {
 

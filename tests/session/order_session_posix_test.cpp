@@ -16,6 +16,7 @@
 #include "model/setup_paths.h"
 #include "session/answered_file.h"
 #include "session/order_session.h"
+#include "support/file_text.h"
 #include "support/order_file.h"
 #include "support/scratch_folder.h"
 #include "writer/billing_block.h"
@@ -25,18 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 TDateTime fixedNow()
 {

@@ -16,23 +16,12 @@
 #include "common/local_clock.h"
 #include "model/setup_paths.h"
 #include "session/order_session.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The sample database of examples/ in a scratch folder that is also TMPDIR.
 class StoredRecordsTest : public testing::Test

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "rules/slot_numbers.h"
 #include "session/order_session.h"
-#include "writer/slot_numbers.h"
 
 namespace {
 

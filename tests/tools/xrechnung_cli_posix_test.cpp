@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -29,14 +30,6 @@ std::string quoted(const std::string& text)
     for (const char c : text)
         result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return result + "'";
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 class XRechnungCliTest : public testing::Test
@@ -64,8 +57,8 @@ protected:
         const int status = std::system(command.c_str());
         RunResult result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
+        result.out = fileText(out);
+        result.err = fileText(err);
         return result;
     }
 
@@ -94,24 +87,24 @@ TEST_F(XRechnungCliTest, WritesTheInvoiceAndItsCompanionsIntoTheOrderFolder)
     const fs::path folder = database() / "XRE.Files" / "1001";
     const fs::path invoice = folder / "xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml";
     EXPECT_EQ(result.out, invoice.string() + "\n");
-    EXPECT_EQ(readFile(invoice),
-              readFile(fs::path(XR_SOURCE_DIR) / "tests" / "session" / "data" / "golden" / "order-1001.xml"));
-    EXPECT_EQ(readFile(folder / "lesen!.txt"),
+    EXPECT_EQ(fileText(invoice),
+              fileText(fs::path(XR_SOURCE_DIR) / "tests" / "session" / "data" / "golden" / "order-1001.xml"));
+    EXPECT_EQ(fileText(folder / "lesen!.txt"),
               "\r\nDie Datei xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml "
               "enth\xe4lt die XRechnung.\r\n\xdc"
               "bermitteln Sie diese Datei dem Auftraggeber.\r\n\r\nBeachten Sie, das diese Daten unter die "
               "gesetzliche Aufbewahrungsfrist fallen.\r\n");
 
     // The order copy is formatted JSON with its twin; the order was normalized by the writer.
-    const std::string source = readFile(folder / "kalmora" / "source.json");
+    const std::string source = fileText(folder / "kalmora" / "source.json");
     EXPECT_NE(source.find('\n'), std::string::npos);
     EXPECT_NE(source.find("\"PartsIsNormalized\""), std::string::npos);
-    EXPECT_EQ(readFile(folder / "kalmora" / "source.~json"), source);
+    EXPECT_EQ(fileText(folder / "kalmora" / "source.~json"), source);
 
     // Both records are saved again, each with its twin.
     EXPECT_TRUE(fs::exists(folder / "setup" / "setup.~json"));
     EXPECT_TRUE(fs::exists(database() / "XRE.Files" / "self.setup.~json"));
-    EXPECT_NE(readFile(database() / "XRE.Files" / "self.setup.json").find("\"AdressName\":\"Erika Mustermann\""),
+    EXPECT_NE(fileText(database() / "XRE.Files" / "self.setup.json").find("\"AdressName\":\"Erika Mustermann\""),
               std::string::npos);
 }
 
@@ -123,8 +116,8 @@ TEST_F(XRechnungCliTest, WithOutWritesOnlyTheInvoiceFile)
     const RunResult result = run(arguments);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, out.string() + "\n");
-    EXPECT_EQ(readFile(out),
-              readFile(fs::path(XR_SOURCE_DIR) / "tests" / "session" / "data" / "golden" / "order-1003.xml"));
+    EXPECT_EQ(fileText(out),
+              fileText(fs::path(XR_SOURCE_DIR) / "tests" / "session" / "data" / "golden" / "order-1003.xml"));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1003" / "lesen!.txt"));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "1003" / "kalmora"));
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "self.setup.~json"));
@@ -252,7 +245,7 @@ protected:
         const RefusalCase& c = GetParam();
         if (!c.json.empty())
             return writeOrder("order.json", c.json);
-        std::string json = readFile(sampleOrder(1005));
+        std::string json = fileText(sampleOrder(1005));
         if (!c.from.empty()) {
             const auto at = json.find(c.from);
             EXPECT_NE(at, std::string::npos) << c.from;
@@ -301,9 +294,9 @@ TEST_P(CliRefusalTest, PrintsTheMessageInUtf8AndWritesNothing)
 {
     const fs::path order = orderForCase();
     const fs::path out = outForCase(order);
-    const std::string orderBefore = readFile(order);
-    const std::string outBefore = fs::is_regular_file(out) ? readFile(out) : std::string();
-    const std::string selfSetupBefore = readFile(database() / "XRE.Files" / "self.setup.json");
+    const std::string orderBefore = fileText(order);
+    const std::string outBefore = fs::is_regular_file(out) ? fileText(out) : std::string();
+    const std::string selfSetupBefore = fileText(database() / "XRE.Files" / "self.setup.json");
     std::vector<std::string> arguments = dbRoad(order);
     arguments.insert(arguments.end(), {"--out", out.string()});
 
@@ -315,9 +308,9 @@ TEST_P(CliRefusalTest, PrintsTheMessageInUtf8AndWritesNothing)
     message = replaced(message, "{folder}", m_folder.path().string());
     EXPECT_EQ(result.err, message);
     EXPECT_TRUE(result.out.empty());
-    EXPECT_EQ(readFile(order), orderBefore);
-    EXPECT_EQ(fs::is_regular_file(out) ? readFile(out) : std::string(), outBefore);
-    EXPECT_EQ(readFile(database() / "XRE.Files" / "self.setup.json"), selfSetupBefore);
+    EXPECT_EQ(fileText(order), orderBefore);
+    EXPECT_EQ(fs::is_regular_file(out) ? fileText(out) : std::string(), outBefore);
+    EXPECT_EQ(fileText(database() / "XRE.Files" / "self.setup.json"), selfSetupBefore);
     EXPECT_FALSE(fs::exists(database() / "XRE.Files" / "self.setup.~json"));
 }
 
@@ -328,7 +321,7 @@ TEST_F(XRechnungCliTest, AFieldErrorNamesItsSlot)
 {
     // Order 1002's record without Leitweg-ID.
     const fs::path setup = database() / "XRE.Files" / "1002" / "setup" / "setup.json";
-    std::string record = readFile(setup);
+    std::string record = fileText(setup);
     const std::string leitweg = "\"BuyerReference\":\"991-33333TEST-33\"";
     ASSERT_NE(record.find(leitweg), std::string::npos);
     record.replace(record.find(leitweg), leitweg.size(), "\"BuyerReference\":\"\"");
@@ -356,7 +349,7 @@ void PrintTo(const WriterRefusalCase& c, std::ostream* os)
 
 void replaceInFile(const fs::path& file, const std::string& from, const std::string& to)
 {
-    std::string text = readFile(file);
+    std::string text = fileText(file);
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
@@ -414,7 +407,7 @@ TEST_P(CliWriterRefusalTest, PrintsTheMessageAndKeepsTheList)
 {
     const fs::path folder = database() / "XRE.Files" / "1001";
     GetParam().change(folder);
-    const std::string listBefore = readFile(folder / "setup" / "setup.json");
+    const std::string listBefore = fileText(folder / "setup" / "setup.json");
     const RunResult result = run(dbRoad(sampleOrder(1001)));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, GetParam().message);
@@ -425,7 +418,7 @@ TEST_P(CliWriterRefusalTest, PrintsTheMessageAndKeepsTheList)
         const auto from = json.find("\"Attachments\":\"");
         return from == std::string::npos ? std::string() : json.substr(from, json.find("\",", from) - from);
     };
-    EXPECT_EQ(attachments(readFile(folder / "setup" / "setup.json")), attachments(listBefore));
+    EXPECT_EQ(attachments(fileText(folder / "setup" / "setup.json")), attachments(listBefore));
     EXPECT_NE(attachments(listBefore).find("Stundenliste.csv"), std::string::npos);
 }
 
@@ -436,7 +429,7 @@ TEST_F(XRechnungCliTest, ALinkWithUmlautsIsWrittenAsUtf8)
 {
     const RunResult result = run(dbRoad(sampleOrder(1001)));
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string invoice = readFile(database() / "XRE.Files" / "1001" /
+    const std::string invoice = fileText(database() / "XRE.Files" / "1001" /
                                          "xrechnung-rechnung-r2024-0101-stadtverwaltung-musterstadt--musterstadt.xml");
     EXPECT_NE(invoice.find("<cbc:URI>https://www.example.org/ausschreibung/Leistungsverzeichnis%202024%20%C3%9C"
                            "bersicht.pdf</cbc:URI>"),
@@ -483,7 +476,7 @@ TEST_F(XRechnungCliTest, ThePrefixLengthShortensTheInvoiceNumber)
     const RunResult result = run({"--db", database().string(), "--order", sampleOrder(1005).string(), "--prefix-length",
                                   "1", "--out", out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::string invoice = readFile(out);
+    const std::string invoice = fileText(out);
     EXPECT_NE(invoice.find("<cbc:ID>2024-0105</cbc:ID>"), std::string::npos);
     EXPECT_NE(invoice.find("<cbc:PaymentID>RE 2024-0105 vom 31.05.2024 "), std::string::npos);
     EXPECT_EQ(invoice.find("R2024-0105"), std::string::npos);
@@ -498,13 +491,13 @@ class CliAutoSourceTest : public XRechnungCliTest, public testing::WithParamInte
 TEST_P(CliAutoSourceTest, TheFormWithItsAutoSourcesGoesIntoTheInvoice)
 {
     const bool withOut = GetParam();
-    std::string json = readFile(sampleOrder(1005));
+    std::string json = fileText(sampleOrder(1005));
     const std::string info = R"("InfoLines": "",)";
     ASSERT_NE(json.find(info), std::string::npos);
     json.replace(json.find(info), info.size(), std::string(info) + R"( "Info2": "04011000-1234512345-06",)");
     const fs::path order = writeOrder("order.json", json);
     const fs::path setup = database() / "XRE.Files" / "1005" / "setup" / "setup.json";
-    std::string record = readFile(setup);
+    std::string record = fileText(setup);
     const std::string leitweg = "\"BuyerReference\":\"";
     const auto at = record.find(leitweg);
     ASSERT_NE(at, std::string::npos);
@@ -520,10 +513,10 @@ TEST_P(CliAutoSourceTest, TheFormWithItsAutoSourcesGoesIntoTheInvoice)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::string written = result.out;
     written.pop_back();
-    EXPECT_NE(readFile(written).find("<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"),
+    EXPECT_NE(fileText(written).find("<cbc:BuyerReference>04011000-1234512345-06</cbc:BuyerReference>"),
               std::string::npos);
     // Without --out the generate step saves the record with the Leitweg-ID; --out saves no record.
-    EXPECT_EQ(readFile(setup).find("04011000-1234512345-06") == std::string::npos, withOut);
+    EXPECT_EQ(fileText(setup).find("04011000-1234512345-06") == std::string::npos, withOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CliAutoSourceTest, testing::Bool(),

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -34,14 +35,6 @@ std::string quoted(const std::string& text)
     for (const char c : text)
         result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return result + "'";
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 // Every file below a folder with its size and time of last change.
@@ -78,8 +71,8 @@ protected:
         const int status = std::system(command.c_str());
         RunResult result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(outFile);
-        result.err = readFile(errFile);
+        result.out = fileText(outFile);
+        result.err = fileText(errFile);
         return result;
     }
 
@@ -97,14 +90,14 @@ TEST_P(PreviewCliSampleTest, turnsTheSampleIntoHtmlAndPdf)
     ASSERT_EQ(html.exitCode, 0) << html.err;
     EXPECT_TRUE(html.err.empty()) << html.err;
     EXPECT_EQ(html.out, out("rechnung.html").string() + "\n");
-    const std::string page = readFile(out("rechnung.html"));
+    const std::string page = fileText(out("rechnung.html"));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("<h2>Anlagen</h2>"), std::string::npos);
 
     const RunResult pdf = run({"--preview", sample.string(), out("rechnung.PDF").string()});
     ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
     EXPECT_TRUE(pdf.err.empty()) << pdf.err;
-    EXPECT_EQ(readFile(out("rechnung.PDF")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(fileText(out("rechnung.PDF")).substr(0, 5), "%PDF-");
 }
 
 std::vector<std::string> sampleNames()
@@ -143,13 +136,13 @@ TEST_P(PreviewCliOrderTest, showsTheOrdersInvoiceAndWritesNothingElse)
         EXPECT_TRUE(result.err.empty()) << result.err;
     }
     EXPECT_TRUE(snapshot(database()) == before);
-    EXPECT_EQ(readFile(out("vorschau.pdf")).substr(0, 5), "%PDF-");
-    const std::string page = readFile(out("vorschau.html"));
+    EXPECT_EQ(fileText(out("vorschau.pdf")).substr(0, 5), "%PDF-");
+    const std::string page = fileText(out("vorschau.html"));
     // The page shows the invoice the generate step writes: its number is the order's.
     const RunResult generated = run({"--db", database().string(), "--order", order.string(), "--prefix-length", "0",
                                      "--out", out("r.xml").string()});
     ASSERT_EQ(generated.exitCode, 0) << generated.err;
-    const std::string xml = readFile(out("r.xml"));
+    const std::string xml = fileText(out("r.xml"));
     const auto idStart = xml.find("<cbc:ID>") + 8;
     const std::string number = xml.substr(idStart, xml.find('<', idStart) - idStart);
     EXPECT_NE(page.find("<h1>Rechnung " + number + "</h1>"), std::string::npos) << number;

@@ -10,16 +10,16 @@
 
 #include "model/kmjson_object.h"
 #include "model/settings.h"
+#include "rules/check_table.h"
+#include "rules/field_validators.h"
+#include "rules/xml_exception.h"
 #include "support/expect_throw.h"
 #include "support/order_file.h"
 #include "support/scratch_folder.h"
 #include "writer/billing_block.h"
-#include "writer/check_table.h"
 #include "writer/create_xrechnung.h"
-#include "writer/field_validators.h"
 #include "writer/header_block.h"
 #include "writer/per_order_state.h"
-#include "writer/xml_exception.h"
 
 // A complete, valid order with seller and customer records for the tests of the frame and its blocks.
 // Every test starts with the standard check table, an empty billing table and registered providers.

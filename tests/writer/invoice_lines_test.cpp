@@ -9,8 +9,8 @@
 
 #include "common/error.h"
 #include "order_fixture.h"
+#include "rules/code_tables.h"
 #include "support/expect_throw.h"
-#include "writer/code_tables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
 #include "writer/frame_fixture.h"
 
 namespace {

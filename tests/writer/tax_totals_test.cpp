@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "order_fixture.h"
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
+#include "rules/xml_exception.h"
 #include "writer/invoice_lines.h"
-#include "writer/text_rules.h"
-#include "writer/xml_exception.h"
 
 namespace {
 

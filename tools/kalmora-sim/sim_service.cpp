@@ -1,11 +1,11 @@
 #include "sim_service.h"
 
-#include <charconv>
 #include <system_error>
 #include <vector>
 
 #include "common/file_replace.h"
 #include "common/file_routines.h"
+#include "common/number_parse.h"
 #include "common/temp_folder.h"
 #include "hostlink/host_commands.h"
 #include "sim_files.h"
@@ -103,9 +103,8 @@ std::string SimService::anyQuery(std::string_view parameters)
 
 std::string SimService::simOpen(std::string_view parameters)
 {
-    std::int64_t id = 0;
-    const auto [end, error] = std::from_chars(parameters.data(), parameters.data() + parameters.size(), id);
-    if (error != std::errc{} || end != parameters.data() + parameters.size() || id <= 0)
+    const std::int64_t id = wholeNumber<std::int64_t>(parameters).value_or(0);
+    if (id <= 0)
         return "Ung\xfcltige Auftragsnummer: " + std::string(parameters);
     if (!fs::is_regular_file(simOrderFile(m_databaseFolder, id)))
         return "Auftrag nicht gefunden: " + std::string(parameters);

@@ -1,18 +1,16 @@
 #include "file_road.h"
 
-#include <charconv>
 #include <string>
-#include <system_error>
 
 #include "billing/billing_query.h"
 #include "common/error.h"
+#include "common/number_parse.h"
 #include "session/order_session.h"
 
 std::optional<int> prefixLengthOf(std::string_view text)
 {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+    const std::optional<int> value = wholeNumber<int>(text);
+    if (value && *value < 0)
         return std::nullopt;
     return value;
 }

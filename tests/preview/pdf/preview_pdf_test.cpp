@@ -24,19 +24,12 @@
 #include "preview/preview_pdf.h"
 #include "preview/preview_reader.h"
 #include "preview/ubl_factory.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::string quoted(const fs::path& path)
 {
@@ -68,7 +61,7 @@ protected:
     {
         const fs::path out = m_folder.path() / "tool.txt";
         EXPECT_EQ(std::system((command + " > " + quoted(out) + " 2>/dev/null").c_str()), 0) << command;
-        return readFile(out);
+        return fileText(out);
     }
 
     // The text of every page (pdftotext ends each page with a form feed).
@@ -97,7 +90,7 @@ protected:
 TEST_F(PreviewPdfTest, threeHundredPositionsSpanPagesWithTheHeaderOnEach)
 {
     const fs::path pdf = writePdf(300);
-    EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(fileText(pdf).substr(0, 5), "%PDF-");
     const int pages = pageCount(pdf);
     ASSERT_GT(pages, 5);
     const std::vector<std::string> texts = pageTexts(pdf);

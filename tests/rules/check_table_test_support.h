@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "writer/check_table.h"
-#include "writer/field_validators.h"
-#include "writer/xml_exception.h"
+#include "rules/check_table.h"
+#include "rules/field_validators.h"
+#include "rules/xml_exception.h"
 
 // Runs action and expects an EXMLException with exactly that slot and message.
 inline void expectXMLException(const std::function<void()>& action, int slot, const std::string& message)

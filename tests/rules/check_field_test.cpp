@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "check_table_test_support.h"
-#include "writer/check_table.h"
-#include "writer/xml_exception.h"
+#include "rules/check_table.h"
+#include "rules/xml_exception.h"
 
 namespace {
 

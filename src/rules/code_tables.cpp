@@ -1,11 +1,12 @@
-#include "writer/code_tables.h"
+#include "rules/code_tables.h"
 
 #include <cmath>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "model/json_value.h"
 #include "model/kmjson_object.h"
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ namespace {
 // Recommendation 21 with the prefix "X" (XBO, XCS, XPX); the Recommendation 20 codes FL, KI and PAL
 // mean flake ton, kilogram of imported meat and pascal litre.
 constexpr const char* kUnitCodes[] = {
-    "C62 St\xfc"
-    "ck",
+    "C62 Stück"_cp1252,
     "C62 St.",
     "C62 St",
     "DAY Tag",
@@ -30,8 +30,8 @@ constexpr const char* kUnitCodes[] = {
     "MIN Minute",
     "MMK Quadratmillimeter",
     "MMT Millimeter ml",
-    "MTK Quadratmeter m\xb2",
-    "MTQ Kubikmeter m\xb3",
+    "MTK Quadratmeter m²"_cp1252,
+    "MTQ Kubikmeter m³"_cp1252,
     "MTR Meter lfm",
     "MTR M",
     "NAR Anzahl von Artikeln",
@@ -52,7 +52,7 @@ constexpr const char* kUnitCodes[] = {
 // withdrawn or never had; soundCountryCode maps them when a lookup returns.
 constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Afghanistan", "AF"},
-    {"\xc4gypten", "EG"},
+    {"Ägypten"_cp1252, "EG"},
     {"Albanien", "AL"},
     {"Algerien", "DZ"},
     {"Andorra", "AD"},
@@ -60,12 +60,12 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Anguilla", "AI"},
     {"Antarktis", "AQ"},
     {"Antigua und Barbuda", "AG"},
-    {"\xc4quatorial Guinea", "GQ"},
+    {"Äquatorial Guinea"_cp1252, "GQ"},
     {"Argentinien", "AR"},
     {"Armenien", "AM"},
     {"Aruba", "AW"},
     {"Aserbaidschan", "AZ"},
-    {"\xc4thiopien", "ET"},
+    {"Äthiopien"_cp1252, "ET"},
     {"Australien", "AU"},
     {"Bahamas", "BS"},
     {"Bahrain", "BH"},
@@ -92,7 +92,7 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Christmas Island", "CX"},
     {"Cook Inseln", "CK"},
     {"Costa Rica", "CR"},
-    {"D\xe4nemark", "DK"},
+    {"Dänemark"_cp1252, "DK"},
     {"Deutschland", "DE"},
     {"Germany", "DE"},
     {"Djibuti", "DJ"},
@@ -100,21 +100,17 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Dominikanische Republik", "DO"},
     {"Ecuador", "EC"},
     {"El Salvador", "SV"},
-    {"Elfenbeink\xfcste", "CI"},
+    {"Elfenbeinküste"_cp1252, "CI"},
     {"Eritrea", "ER"},
     {"Estland", "EE"},
     {"Falkland Inseln", "FK"},
-    {"F\xe4r\xf6"
-     "er Inseln",
-     "FO"},
+    {"Färöer Inseln"_cp1252, "FO"},
     {"Fidschi", "FJ"},
     {"Finnland", "FI"},
     {"Frankreich", "FR"},
-    {"franz\xf6sisch Guyana", "GF"},
-    {"Franz\xf6sisch Polynesien", "PF"},
-    {"Franz\xf6sisches S\xfc"
-     "d-Territorium",
-     "TF"},
+    {"französisch Guyana"_cp1252, "GF"},
+    {"Französisch Polynesien"_cp1252, "PF"},
+    {"Französisches Süd-Territorium"_cp1252, "TF"},
     {"Gabun", "GA"},
     {"Gambia", "GM"},
     {"Georgien", "GE"},
@@ -122,13 +118,9 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Gibraltar", "GI"},
     {"Grenada", "GD"},
     {"Griechenland", "GR"},
-    {"Gr\xf6nland", "GL"},
-    {"Gro\xdf"
-     "britannien",
-     "UK"},
-    {"Gro\xdf"
-     "britannien (UK)",
-     "GB"},
+    {"Grönland"_cp1252, "GL"},
+    {"Großbritannien"_cp1252, "UK"},
+    {"Großbritannien (UK)"_cp1252, "GB"},
     {"Guadeloupe", "GP"},
     {"Guam", "GU"},
     {"Guatemala", "GT"},
@@ -208,7 +200,7 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Neuseeland", "NZ"},
     {"Nicaragua", "NI"},
     {"Niederlande", "NL"},
-    {"Niederl\xe4ndische Antillen", "AN"},
+    {"Niederländische Antillen"_cp1252, "AN"},
     {"Niger", "NE"},
     {"Nigeria", "NG"},
     {"Niue", "NU"},
@@ -216,9 +208,9 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Norfolk Inseln", "NF"},
     {"Norwegen", "NO"},
     {"Oman", "OM"},
-    {"\xd6sterreich", "AT"},
+    {"Österreich"_cp1252, "AT"},
     {"Pakistan", "PK"},
-    {"Pal\xe4stina", "PS"},
+    {"Palästina"_cp1252, "PS"},
     {"Palau", "PW"},
     {"Panama", "PA"},
     {"Papua Neuguinea", "PG"},
@@ -232,8 +224,8 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Qatar", "QA"},
     {"Reunion", "RE"},
     {"Ruanda", "RW"},
-    {"Rum\xe4nien", "RO"},
-    {"Ru\xdfland", "RU"},
+    {"Rumänien"_cp1252, "RO"},
+    {"Rußland"_cp1252, "RU"},
     {"Saint Lucia", "LC"},
     {"Sambia", "ZM"},
     {"Samoa", "WS"},
@@ -258,12 +250,8 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"St. Kitts Nevis Anguilla", "KN"},
     {"St. Pierre und Miquelon", "PM"},
     {"St. Vincent", "VC"},
-    {"S\xfc"
-     "d Korea",
-     "KR"},
-    {"S\xfc"
-     "dafrika",
-     "ZA"},
+    {"Süd Korea"_cp1252, "KR"},
+    {"Südafrika"_cp1252, "ZA"},
     {"Sudan", "SD"},
     {"Surinam", "SR"},
     {"Svalbard und Jan Mayen Islands", "SJ"},
@@ -281,7 +269,7 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Tschad", "TD"},
     {"Tschechische Republik", "CZ"},
     {"Tunesien", "TN"},
-    {"T\xfcrkei", "TR"},
+    {"Türkei"_cp1252, "TR"},
     {"Turkmenistan", "TM"},
     {"Turks und Kaikos Inseln", "TC"},
     {"Tuvalu", "TV"},
@@ -299,7 +287,7 @@ constexpr std::array<TCountryRow, kCountryCount> kCountries = {{
     {"Virgin Island (Brit.)", "VG"},
     {"Virgin Island (USA)", "VI"},
     {"Wallis et Futuna", "WF"},
-    {"Wei\xdfru\xdfland", "BY"},
+    {"Weißrußland"_cp1252, "BY"},
     {"Westsahara", "EH"},
     {"Zentralafrikanische Republik", "CF"},
     {"Zimbabwe", "ZW"},
@@ -440,7 +428,7 @@ std::string OwnCountryCode(std::string_view nameOrCode)
 const std::array<TTaxCode, kTaxCodeCount>& TaxCodes()
 {
     static const std::array<TTaxCode, kTaxCodeCount> rows = {{
-        {"AE", "Reverse Charge \xa7 13b UstG", 1, 0, 0, 0},
+        {"AE", "Reverse Charge § 13b UstG"_cp1252, 1, 0, 0, 0},
         {"K", "Innergemeinschaftliche Lieferung", 1, 1, 1, 0},
     }};
     return rows;

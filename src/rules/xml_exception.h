@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/error.h"
-#include "writer/slot_numbers.h"
+#include "rules/slot_numbers.h"
 
 // A failure of the writer that names the editor field to correct by its field slot (0-30).
 class EXMLException : public EKMError

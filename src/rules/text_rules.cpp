@@ -1,4 +1,4 @@
-#include "writer/text_rules.h"
+#include "rules/text_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/cp1252_literal.h"
 #include "common/error.h"
 #include "common/text_scan.h"
 
@@ -38,7 +39,7 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
 }
 
 // Kalmora's page-break marker inside texts, ending in the "not" sign 0xAC.
-constexpr std::string_view kPageBreakMarker = "<-----NEUE SEITE-----\xac";
+constexpr std::string_view kPageBreakMarker = "<-----NEUE SEITE-----¬"_cp1252;
 
 const char* escapeOf(char c)
 {
@@ -144,7 +145,7 @@ std::string AmountText(long double value)
 {
     // Not-a-number fails the comparison; extended values beyond the range of a double count as infinite.
     if (!(std::fabs(value) <= static_cast<long double>(std::numeric_limits<double>::max())))
-        throw EKMError("Ung\xfcltiger Zahlenwert in der Rechnung.");
+        throw EKMError("Ungültiger Zahlenwert in der Rechnung."_cp1252);
     const double magnitude = std::fabs(static_cast<double>(value));
     // Amounts are rounded on their decimal value, not on the binary one: 1.005 is stored as
     // 1.00499999..., yet it stands for 1.005 and must give 1.01. The value is first written with 15

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "model/kmjson_object.h"
+#include "rules/code_tables.h"
 #include "support/scratch_folder.h"
-#include "writer/code_tables.h"
 
 namespace {
 

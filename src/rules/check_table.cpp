@@ -1,13 +1,13 @@
-#include "writer/check_table.h"
+#include "rules/check_table.h"
 
 #include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#include "writer/field_validators.h"
-#include "writer/per_order_state.h"
-#include "writer/xml_exception.h"
+#include "common/cp1252_literal.h"
+#include "rules/field_validators.h"
+#include "rules/xml_exception.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ bool hasInnerControlCharacter(const std::string& value)
 
 TXMLExceptionCheckTable& XMLExceptionChecks()
 {
-    return perOrderState().checks;
+    static TXMLExceptionCheckTable table = standardXMLExceptionChecks();
+    return table;
 }
 
 void resetXMLExceptionChecks()
@@ -140,15 +141,12 @@ TXMLExceptionCheckTable standardXMLExceptionChecks()
     set(kSlotContractReference, CheckTrimmed, "");
     set(kSlotProjectReference, CheckTrimmed, "");
     set(kSlotBuyerReference, CheckLeitwegId,
-        "Leitweg-ID ist falsch. Beispiel f\xfcr eine korrekte Leitweg-ID: 04011000-1234512345-06 .");
+        "Leitweg-ID ist falsch. Beispiel für eine korrekte Leitweg-ID: 04011000-1234512345-06 ."_cp1252);
     set(kSlotInvoicePeriod, CheckInvoicePeriod,
         "Abrechnungszeitraum ist falsch. Beispiel 01.01.2020 13.05.2020 oder nur ein Datum. 2. Datum muss "
-        "gr\xf6\xdf"
-        "er als 1. Datum sein.");
+        "größer als 1. Datum sein."_cp1252);
     set(kSlotBuyerCompany, CheckNotEmpty, "Kunde Name der Firma fehlt.");
-    set(kSlotBuyerStreet, CheckNotEmpty,
-        "Kunde Stra\xdf"
-        "e fehlt.");
+    set(kSlotBuyerStreet, CheckNotEmpty, "Kunde Straße fehlt."_cp1252);
     set(kSlotBuyerCity, CheckNotEmpty, "Kunde Ort fehlt.");
     set(kSlotBuyerPostalCode, CheckNotEmpty, "Kunde Postleitzahl fehlt.");
     set(kSlotCustomerTelephone, CheckPhone, " Kunde Telefonnummer ist falsch.");
@@ -157,9 +155,7 @@ TXMLExceptionCheckTable standardXMLExceptionChecks()
     set(kSlotIBAN, CheckIBAN, "Ihre IBAN ist falsch.");
     set(kSlotAccountHolder, CheckNotEmpty, "Kontoinhaber fehlt.");
     set(kSlotBIC, CheckBIC, "Ihre BIC ist falsch.");
-    set(kSlotOwnStreet, CheckNotEmpty,
-        "Ihre Stra\xdf"
-        "e fehlt.");
+    set(kSlotOwnStreet, CheckNotEmpty, "Ihre Straße fehlt."_cp1252);
     set(kSlotOwnAdditionalStreet, CheckTrimmed, "");
     set(kSlotOwnPostalCode, CheckPostalCode, "Ihre Postleitzahl fehlt.");
     set(kSlotOwnCity, CheckNotEmpty, "Ihr Ort fehlt.");

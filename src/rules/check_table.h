@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "writer/slot_numbers.h"
+#include "common/cp1252_literal.h"
+#include "rules/slot_numbers.h"
 
 // A field check: decides whether the raw value is accepted and writes the value to use into cleaned.
 // It may raise an exception derived from std::exception; CheckField then reports a rejection.
@@ -31,8 +32,8 @@ using TFieldControl = void*;
 using TCheckFieldHandler = std::function<void(int slot, const std::string& message, TFieldControl control)>;
 
 // The message that refuses a line break, tab or other control character inside a one-line term.
-inline constexpr const char* kOneLineMessage = "Hier ist nur eine Zeile Text m\xf6glich: Das Feld enth\xe4lt einen "
-                                               "Zeilenumbruch, einen Tabulator oder ein anderes Steuerzeichen.";
+inline constexpr const char* kOneLineMessage = "Hier ist nur eine Zeile Text möglich: Das Feld enthält einen "
+                                               "Zeilenumbruch, einen Tabulator oder ein anderes Steuerzeichen."_cp1252;
 
 // Runs the check of row slot on value and writes the value to use into cleaned. A rejected value calls
 // onError with the row's message (plus " [" + inner message + "]" when the check raised), or, without

@@ -1,20 +1,21 @@
-#include "writer/field_validators.h"
+#include "rules/field_validators.h"
 
 #include <utility>
 #include <vector>
 
+#include "common/cp1252_literal.h"
 #include "common/encoding.h"
 #include "common/error.h"
 #include "common/local_clock.h"
 #include "common/text_scan.h"
 #include "model/settings.h"
-#include "writer/code_tables.h"
-#include "writer/text_rules.h"
+#include "rules/code_tables.h"
+#include "rules/text_rules.h"
 
 namespace {
 
 constexpr const char* kMsgBothTaxFieldsEmpty =
-    "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgef\xfcllt werden.";
+    "Eines der beiden Felder Umsatzsteuer ID oder Steuernummer muss ausgefüllt werden."_cp1252;
 constexpr const char* kMsgOwnVatIdMalformed = "Ihre Umsatzsteuer ID scheint falsch zu sein.";
 
 TSellerSetupProvider& sellerProvider()

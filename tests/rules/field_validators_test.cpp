@@ -10,7 +10,7 @@
 #include "common/error.h"
 #include "common/local_clock.h"
 #include "model/settings.h"
-#include "writer/field_validators.h"
+#include "rules/field_validators.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
+#include "rules/text_rules.h"
 #include "support/expect_throw.h"
-#include "writer/text_rules.h"
 
 namespace {
 
