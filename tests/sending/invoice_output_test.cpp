@@ -73,6 +73,8 @@ TEST(SampleOrderConformance, CiiOfEverySampleOrderPassesWithoutWarnings)
         files.push_back(folder.path() / ("order-" + std::to_string(id) + "-en16931.xml"));
         std::ofstream(files.back(), std::ios::binary) << writeCiiInvoice(readInvoiceText(ubl), CiiGuideline::En16931);
     }
+    if (queuedForConformanceKit(files, "sending-"))
+        return;
     const KitRun run = runConformanceKit(files, folder.path() / "report.txt");
     SKIP_WITHOUT_CONFORMANCE_KIT(run);
     EXPECT_EQ(run.exitCode, 0);

@@ -27,3 +27,11 @@ bool queuedForConformanceKit(const fs::path& file, const std::string& name)
     fs::copy_file(file, fs::path(queue) / name, fs::copy_options::overwrite_existing);
     return true;
 }
+
+bool queuedForConformanceKit(const std::vector<fs::path>& files, const std::string& prefix)
+{
+    bool queued = false;
+    for (const auto& file : files)
+        queued = queuedForConformanceKit(file, prefix + file.filename().string()) || queued;
+    return queued;
+}

@@ -37,6 +37,8 @@ struct KitRun
 // Under Wine the kit cannot be started: where XR_CONFORMANCE_QUEUE names a folder, the file is copied there under
 // name, for the script that runs the suite to check afterwards, and the answer is true.
 [[nodiscard]] bool queuedForConformanceKit(const std::filesystem::path& file, const std::string& name);
+// Queues every file under PREFIX and its own name, as queuedForConformanceKit does one; false where nothing queues.
+[[nodiscard]] bool queuedForConformanceKit(const std::vector<std::filesystem::path>& files, const std::string& prefix);
 
 // The names of the files without the summary "valid" (errors or warnings, or no verdict at all), each after a
 // blank; empty when every file is clean.

@@ -229,6 +229,8 @@ TEST(CiiConformance, OurCiiOfEveryOfficialCaseHasNoFindingTheOfficialCiiHasNot)
             << writeCiiInvoice(readPreviewFile(officialSamples() / (name + "_ubl.xml")), CiiGuideline::XRechnung);
         official.push_back(officialSamples() / "cii" / (name + "_uncefact.xml"));
     }
+    if (queuedForConformanceKit(ours, "syntax-cii-"))
+        return;
     std::vector<fs::path> all = ours;
     all.insert(all.end(), official.begin(), official.end());
     const KitRun run = runConformanceKit(all, folder.path() / "report.txt");

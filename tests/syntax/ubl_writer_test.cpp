@@ -43,6 +43,8 @@ TEST(UblConformance, OurUblOfEveryOfficialCasePassesWithoutErrors)
         files.push_back(folder.path() / (name + "_ours.xml"));
         std::ofstream(files.back(), std::ios::binary) << writeUblInvoice(invoice, invoice.customizationId);
     }
+    if (queuedForConformanceKit(files, "syntax-ubl-"))
+        return;
     const KitRun run = runConformanceKit(files, folder.path() / "report.txt");
     SKIP_WITHOUT_CONFORMANCE_KIT(run);
     for (const auto& file : files)
