@@ -2,6 +2,7 @@
 // on the window; attachments decoded into the temporary folder under a cleaned name and never run; the PDF's
 // invoice data saved byte for byte; the page saved as PDF; a file that is no invoice named in German.
 
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -155,7 +156,8 @@ void TestViewerWindow::attachmentsAreDecodedUnderACleanedNameAndNeverRun()
     QCOMPARE(readBytes(decoded.toStdU16String()).substr(0, 5), std::string("%PDF-"));
     QVERIFY(window.openAttachment(0));
     QCOMPARE(m_shell.openedUrls.size(), 1);
-    QCOMPARE(m_shell.openedUrls[0].toLocalFile(), decoded);
+    // A URL holds the path with "/" on every system.
+    QCOMPARE(QDir::toNativeSeparators(m_shell.openedUrls[0].toLocalFile()), QDir::toNativeSeparators(decoded));
     // A program is never run: only shown in its folder.
     QVERIFY(window.openAttachment(1));
     QCOMPARE(m_shell.openedUrls.size(), 1);
@@ -197,7 +199,7 @@ void TestViewerWindow::thePdfsInvoiceDataAreSavedByteForByte()
     QCOMPARE(readBytes(folder.path() / "daten.xml"), xml);
     window.openPdfButton->click();
     QCOMPARE(m_shell.openedUrls.size(), 1);
-    QCOMPARE(m_shell.openedUrls[0].toLocalFile(), qPath(folder.path() / "rechnung.pdf"));
+    QCOMPARE(QDir::toNativeSeparators(m_shell.openedUrls[0].toLocalFile()), qPath(folder.path() / "rechnung.pdf"));
 }
 
 void TestViewerWindow::thePageIsSavedAsPdf()
