@@ -51,7 +51,7 @@ std::string extensionProperty(const char* name, const char* description)
            description + "</pdfaProperty:description></rdf:li>\n";
 }
 
-// The extension schema that PDF/A requires for the fx properties, as the Factur-X specification words it, and
+// The extension schema that PDF/A requires for the fx properties, in the words of the Factur-X standard, and
 // the properties themselves.
 std::string facturXDescriptions(const EmbeddedInvoiceFile& invoice)
 {

@@ -7,14 +7,14 @@ struct EmbeddedInvoiceFile
 {
     std::string fileName;         // "factur-x.xml" or "xrechnung.xml"
     std::string xml;              // the invoice's bytes, embedded unchanged
-    std::string description;      // the file specification's /Desc
+    std::string description;      // the file spec dictionary's /Desc
     std::string relationship;     // /AFRelationship without the slash: "Alternative", "Data" or "Source"
     std::string conformanceLevel; // fx:ConformanceLevel: "EN 16931" or "XRECHNUNG"
     std::string version;          // fx:Version: "1.0" (Factur-X) or the XRechnung version "3.0"
 };
 
 // Turns a PDF/A-1b (Qt's output intent, fonts and XMP) into a PDF/A-3b with the invoice embedded: the embedded
-// file stream (/Subtype /text#2Fxml, /Params with /ModDate, /Size and /CheckSum), its file specification with
+// file stream (/Subtype /text#2Fxml, /Params with /ModDate, /Size and /CheckSum), its file spec dictionary (/Filespec) with
 // /F, /UF, /Desc and /AFRelationship in the /EmbeddedFiles name tree and the catalog's /AF array; the XMP kept
 // with pdfaid:part 3 and the Factur-X extension schema and fields added, the document information's dates
 // matching it; written as PDF 1.7 without object streams, with a newline before every endstream. Raises

@@ -184,7 +184,7 @@ struct InvoiceDelivery
 struct Invoice
 {
     bool creditNote = false;              // a credit note: a UBL CreditNote, or a CII of type code 381
-    std::string customizationId;          // BT-24 specification identifier
+    std::string customizationId;          // BT-24 the guideline the invoice follows (CustomizationID)
     std::string profileId;                // BT-23 business process type
     std::string number;                   // BT-1
     std::string typeCode;                 // BT-3

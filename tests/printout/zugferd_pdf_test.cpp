@@ -1,5 +1,5 @@
 // The hybrid PDF of the official cases (the UBL sample printed, the CII of the same case embedded): the invoice
-// inside byte for byte, the file specification and the catalog, the XMP fields by table, the PDF's syntax, and
+// inside byte for byte, the file spec dictionary and the catalog, the XMP fields by table, the PDF's syntax, and
 // the verdicts of qpdf --check, the conformance kit and its pdfa-check.
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ TEST_P(ZugferdPdfTest, embeddedInvoiceByteForByte)
     EXPECT_TRUE(readFile(out) == m_cii) << "the embedded invoice differs from the CII given";
 }
 
-TEST_P(ZugferdPdfTest, fileSpecificationInNameTreeAndCatalogAF)
+TEST_P(ZugferdPdfTest, fileSpecInNameTreeAndCatalogAF)
 {
     const std::string root = tool("qpdf --show-object=trailer " + shellQuoted(m_pdf));
     std::smatch match;

@@ -26,7 +26,7 @@ std::string orderUbl(int id, const fs::path& database)
     return invoiceFileText(generateSample(id, database));
 }
 
-// The terms that differ between the syntaxes without being the invoice's: the specification identifier is the
+// The terms that differ between the syntaxes without being the invoice's: the guideline identifier (BT-24) is the
 // guideline's in CII as in UBL, so only the type code 916 of a supporting document (which CII states) is left.
 std::map<std::string, std::string> businessTerms(const Invoice& invoice)
 {
